@@ -1,0 +1,224 @@
+// Natives of the Java class GraphDescrInitializer, and the create and destroy natives of
+// its peer on SequenceData. The peer pins the document's sequence for its whole life; each
+// compute call reads the window and options of a Java graph descriptor, slides the curve
+// along the sequence and writes the values, minimum, maximum and average back.
+#include <cstdint>
+#include <memory>
+
+#include "binding/jni_util.h"
+#include "graphs/graph_descr_initializer.h"
+
+using namespace tavrel;
+using namespace tavrel::jni;
+
+namespace {
+
+// The peer together with the length of the array it pinned, so that a compute call never
+// reads beyond the letters it holds.
+struct GraphPeer : GraphDescrInitializer {
+  GraphPeer(const char* sequence, bool rna, jint length)
+      : GraphDescrInitializer(sequence, rna), mPinnedLength(length) {}
+  jint mPinnedLength;
+};
+
+GraphPeer* graphPeer(JNIEnv* env, jobject sequenceData) {
+  return peerOf<GraphPeer>(peerField(env, sequenceData));
+}
+
+jfieldID fieldOf(JNIEnv* env, jclass cls, const char* name, const char* signature) {
+  return env->GetFieldID(cls, name, signature);
+}
+
+// Runs one curve: the steps every compute native shares. `prepare` stores the call's
+// further arguments on the peer and returns false when they cannot be used; `compute`
+// runs the curve.
+template <typename Prepare, typename Compute>
+void computeCurve(JNIEnv* env, jobject descriptor, jobject sequenceData, Prepare prepare,
+                  Compute compute) {
+  GraphPeer* peer = graphPeer(env, sequenceData);
+  if (peer == nullptr || descriptor == nullptr) return;
+  jobject document = sequenceDocument(env, sequenceData);
+  jbyteArray sequence = documentSequence(env, document);
+  const jint sequenceLength = sequence ? env->GetArrayLength(sequence) : 0;
+  if (sequence) env->DeleteLocalRef(sequence);
+  if (document) env->DeleteLocalRef(document);
+
+  jclass cls = env->GetObjectClass(descriptor);
+  const jint window = env->GetIntField(descriptor, fieldOf(env, cls, "mOligoLength", "I"));
+  const jint usable = sequenceLength < peer->mPinnedLength ? sequenceLength : peer->mPinnedLength;
+  if (window <= 0 || window > usable) {
+    env->DeleteLocalRef(cls);
+    return;
+  }
+  const jint count = sequenceLength - window + 1;
+  const bool keepAll = isTrue(env->GetBooleanField(descriptor, fieldOf(env, cls, "mKeepAllValues", "Z")));
+  jshortArray valuesArray = nullptr;
+  std::unique_ptr<PinnedShorts> values;
+  if (keepAll) {
+    valuesArray = static_cast<jshortArray>(env->GetObjectField(descriptor, fieldOf(env, cls, "mValues", "[S")));
+    if (valuesArray == nullptr || env->GetArrayLength(valuesArray) < count) {
+      if (valuesArray) env->DeleteLocalRef(valuesArray);
+      env->DeleteLocalRef(cls);
+      return;
+    }
+    values = std::make_unique<PinnedShorts>(env, valuesArray, 0);
+  }
+  peer->mSequenceLength = usable;
+  peer->mWindow = window;
+  peer->mPositionCount = usable - window + 1;
+  peer->mValues = values ? values->data() : nullptr;
+  if (prepare(*peer)) {
+    compute(*peer);
+    env->SetFloatField(descriptor, fieldOf(env, cls, "mMinValue", "F"), peer->mMinimum);
+    env->SetFloatField(descriptor, fieldOf(env, cls, "mMaxValue", "F"), peer->mMaximum);
+    env->SetFloatField(descriptor, fieldOf(env, cls, "mAverage", "F"), peer->mAverage);
+  }
+  peer->mValues = nullptr;
+  values.reset();  // release "mValues" with mode 0
+  if (valuesArray) env->DeleteLocalRef(valuesArray);
+  env->DeleteLocalRef(cls);
+}
+
+}  // namespace
+
+TAVREL_NATIVE(void)
+Java_SequenceData_createGraphDescrInitializer(JNIEnv* env, jobject self) {
+  guardedVoid([&] {
+    auto peer = std::make_unique<GraphPeer>(nullptr, false, 0);
+    setPeerField(env, self, addressOf(peer.get()));
+    jobject document = sequenceDocument(env, self);
+    jbyteArray sequence = documentSequence(env, document);
+    if (sequence) {
+      peer->mPinnedLength = env->GetArrayLength(sequence);
+      peer->mSequence = reinterpret_cast<const char*>(env->GetByteArrayElements(sequence, nullptr));
+      if (peer->mSequence == nullptr) peer->mPinnedLength = 0;
+      env->DeleteLocalRef(sequence);
+    }
+    peer->mRNA = documentIsRNA(env, document);
+    if (document) env->DeleteLocalRef(document);
+    peer.release();  // owned by the Java object until destroy
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_SequenceData_destroyGraphDescrInitializer(JNIEnv* env, jobject self) {
+  guardedVoid([&] {
+    GraphPeer* peer = graphPeer(env, self);
+    if (peer == nullptr) return;
+    setPeerField(env, self, 0);
+    if (peer->mSequence) {
+      jobject document = sequenceDocument(env, self);
+      jbyteArray sequence = documentSequence(env, document);
+      if (sequence) {
+        env->ReleaseByteArrayElements(sequence, reinterpret_cast<jbyte*>(const_cast<char*>(peer->mSequence)),
+                                      JNI_ABORT);
+        env->DeleteLocalRef(sequence);
+      }
+      if (document) env->DeleteLocalRef(document);
+    }
+    delete peer;
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_GraphDescrInitializer_computeStabilityValues(JNIEnv* env, jobject, jobject descriptor,
+                                                  jobject sequenceData, jfloat temperature) {
+  guardedVoid([&] {
+    computeCurve(
+        env, descriptor, sequenceData,
+        [&](GraphDescrInitializer& g) { g.mTemperature = temperature; return true; },
+        [](GraphDescrInitializer& g) { g.stabilityGraph(); });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_GraphDescrInitializer_computeDG(JNIEnv* env, jobject, jobject descriptor, jobject sequenceData,
+                                     jfloat temperature, jboolean dangling) {
+  guardedVoid([&] {
+    computeCurve(
+        env, descriptor, sequenceData,
+        [&](GraphDescrInitializer& g) {
+          g.mTemperature = temperature;
+          g.mDangling = isTrue(dangling);
+          return true;
+        },
+        [](GraphDescrInitializer& g) { g.dgGraph(); });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_GraphDescrInitializer_computeTM(JNIEnv* env, jobject, jobject descriptor, jobject sequenceData,
+                                     jfloat lnConc, jfloat saltTerm, jboolean dangling) {
+  guardedVoid([&] {
+    computeCurve(
+        env, descriptor, sequenceData,
+        [&](GraphDescrInitializer& g) {
+          g.mLnConc = lnConc;
+          g.mSaltTerm = saltTerm;
+          g.mDangling = isTrue(dangling);
+          return true;
+        },
+        [](GraphDescrInitializer& g) { g.tmGraph(); });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_GraphDescrInitializer_computeGC(JNIEnv* env, jobject, jobject descriptor, jobject sequenceData) {
+  guardedVoid([&] {
+    computeCurve(
+        env, descriptor, sequenceData, [](GraphDescrInitializer&) { return true; },
+        [](GraphDescrInitializer& g) { g.gcGraph(); });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_GraphDescrInitializer_computeDegeneracy(JNIEnv* env, jobject, jobject descriptor,
+                                             jobject sequenceData) {
+  guardedVoid([&] {
+    computeCurve(
+        env, descriptor, sequenceData, [](GraphDescrInitializer&) { return true; },
+        [](GraphDescrInitializer& g) { g.degeneracyGraph(); });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_GraphDescrInitializer_computeFrequencies(JNIEnv* env, jobject, jobject descriptor,
+                                              jobject sequenceData, jshortArray table) {
+  guardedVoid([&] {
+    // The table holds 4^window entries; it is pinned for the computation and only read.
+    PinnedShorts entries(env, table, JNI_ABORT);
+    computeCurve(
+        env, descriptor, sequenceData,
+        [&](GraphDescrInitializer& g) {
+          if (!entries.ok() || g.mWindow > 15) return false;
+          if (entries.size() < (jint{1} << (2 * g.mWindow))) return false;
+          g.mFrequencyTable = reinterpret_cast<const std::uint16_t*>(entries.data());
+          return true;
+        },
+        [](GraphDescrInitializer& g) {
+          g.frequencyGraph();
+          g.mFrequencyTable = nullptr;
+        });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_GraphDescrInitializer_computeOligoStabilityValues(JNIEnv* env, jobject, jbyteArray oligo,
+                                                       jshortArray values, jfloat temperature,
+                                                       jboolean rna) {
+  guardedVoid([&] {
+    if (oligo == nullptr || values == nullptr) return;
+    const jint count = env->GetArrayLength(values);
+    if (count <= 0 || env->GetArrayLength(oligo) < count + 4) return;
+    PinnedBytes letters(env, oligo, JNI_ABORT);
+    PinnedShorts entries(env, values, 0);
+    if (!letters.ok() || !entries.ok()) return;
+    GraphDescrInitializer g(reinterpret_cast<const char*>(letters.data()), isTrue(rna));
+    g.mValues = entries.data();
+    g.mSequenceLength = letters.size();
+    g.mWindow = 5;
+    g.mPositionCount = count;
+    g.mTemperature = temperature;
+    g.stabilityGraph();
+  });
+}

@@ -1,0 +1,174 @@
+#include "chem/nearest_neighbour.h"
+
+#include "chem/nucleotides.h"
+
+namespace tavrel {
+namespace {
+
+// Step parameters h / s (stability units) for 5'-xy-3'; rows x, columns y, in the order
+// A C G T U other. DNA: A/C/G/T cells are SantaLucia (1998) unified parameters. RNA:
+// A/C/G/U cells are Xia et al. (1998). Cells mixing the alphabets take the other set's
+// value; degenerate letters take the fixed "other" fallbacks.
+constexpr Thermo kDnaSteps[6][6] = {
+    //        A              C               G               T             U               other
+    /* A */ {{79, 222},    {84, 224},      {78, 210},      {72, 204},    {93.8f, 267},   {72, 204}},
+    /* C */ {{85, 227},    {80, 199},      {106, 272},     {78, 210},    {104.8f, 271},  {78, 210}},
+    /* G */ {{82, 222},    {98, 244},      {80, 199},      {84, 224},    {114, 295},     {84, 224}},
+    /* T */ {{72, 213},    {82, 222},      {85, 227},      {79, 222},    {79, 222},      {79, 222}},
+    /* U */ {{76.9f, 205}, {124.4f, 325},  {104.4f, 269},  {68.2f, 190}, {68.2f, 190},   {68.2f, 190}},
+    /* o */ {{79, 222},    {84, 224},      {78, 210},      {79, 222},    {79, 222},      {79, 222}},
+};
+
+constexpr Thermo kRnaSteps[6][6] = {
+    //        A               C               G               T             U              other
+    /* A */ {{68.2f, 190},  {114, 295},     {104.8f, 271},  {72, 204},    {93.8f, 267},  {93.8f, 267}},
+    /* C */ {{104.4f, 269}, {133.9f, 327},  {106.4f, 267},  {78, 210},    {104.8f, 271}, {104.8f, 271}},
+    /* G */ {{124.4f, 325}, {148.8f, 369},  {133.9f, 327},  {84, 224},    {114, 295},    {84, 224}},
+    /* T */ {{72, 213},     {82, 222},      {85, 227},      {79, 222},    {79, 222},     {79, 222}},
+    /* U */ {{76.9f, 205},  {124.4f, 325},  {104.4f, 269},  {68.2f, 190}, {68.2f, 190},  {68.2f, 190}},
+    /* o */ {{79, 222},     {84, 224},      {104.8f, 271},  {79, 222},    {79, 222},     {79, 222}},
+};
+
+// Dangling ends, h / s. kDangling5[d][p]: unpaired d on the 5' side of paired p.
+// kDangling3[p][d]: unpaired d on the 3' side of paired p. Order A C G T.
+constexpr Thermo kDangling5[4][4] = {
+    //        A             C           G           T
+    /* A */ {{-29, -104}, {44, 131},  {52, 150},  {38, 126}},
+    /* C */ {{16, 36},    {39, 112},  {32, 104},  {41, 131}},
+    /* G */ {{-44, -149}, {2, 1},     {26, 74},   {-47, -142}},
+    /* T */ {{7, 8},      {21, 39},   {59, 165},  {5, 11}},
+};
+
+constexpr Thermo kDangling3[4][4] = {
+    //        A           C           G           T
+    /* A */ {{2, 5},     {42, 150},  {41, 130},  {29, 76}},
+    /* C */ {{49, 138},  {39, 109},  {40, 119},  {37, 100}},
+    /* G */ {{40, 109},  {51, 140},  {34, 126},  {63, 171}},
+    /* T */ {{69, 200},  {11, 16},   {-6, -33},  {-2, -23}},
+};
+
+// Index A C G T = 0..3 for the dangling tables; -1 for every other letter (U included).
+constexpr int danglingIndex(char c) {
+  switch (c) {
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'G': return 2;
+    case 'T': return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+Thermo nnPairParams(char x, char y, bool rna) {
+  return (rna ? kRnaSteps : kDnaSteps)[nnIndex(x)][nnIndex(y)];
+}
+
+void terminalCorrection(char letter, float& h, float& s, bool reset, bool rna) {
+  if (reset) h = s = 0.0f;
+  const bool weak = letter == 'A' || letter == 'T' || letter == 'U' || letter == 'W';
+  // Exact double literals; each update rounds back to float.
+  if (!rna) {
+    if (weak) { h = static_cast<float>(h - 23.2); s = static_cast<float>(s - 41.0); }
+    else      { h = static_cast<float>(h - 1.0);  s = static_cast<float>(s + 28.0); }
+  } else {
+    if (weak) { h = static_cast<float>(h - 37.2); s = static_cast<float>(s - 105.0); }
+    else      { h = static_cast<float>(h - 36.1); s = static_cast<float>(s - 15.0); }
+  }
+}
+
+Thermo endCorrections(const char* seq, int start, int length, bool rna) {
+  Thermo t;
+  terminalCorrection(seq[start], t.h, t.s, true, rna);
+  terminalCorrection(seq[start + length - 1], t.h, t.s, false, rna);
+  return t;
+}
+
+Thermo duplexSums(const char* seq, int start, int length, bool rna, bool withEnds) {
+  Thermo t;
+  for (int i = start; i < start + length - 1; ++i) {
+    const Thermo step = nnPairParams(seq[i], seq[i + 1], rna);
+    t.h += step.h;
+    t.s += step.s;
+  }
+  if (withEnds && length > 0) {
+    if (rna) t.s = static_cast<float>(t.s + 15.0);
+    terminalCorrection(seq[start], t.h, t.s, false, rna);
+    terminalCorrection(seq[start + length - 1], t.h, t.s, false, rna);
+  }
+  return t;
+}
+
+Thermo dangling5Params(char d, char p) {
+  const int i = danglingIndex(d), j = danglingIndex(p);
+  return (i < 0 || j < 0) ? Thermo{} : kDangling5[i][j];
+}
+
+Thermo dangling3Params(char p, char d) {
+  const int i = danglingIndex(p), j = danglingIndex(d);
+  return (i < 0 || j < 0) ? Thermo{} : kDangling3[i][j];
+}
+
+Thermo danglingSums(const char* seq, int seqLength, int start, int length, bool templateStrand,
+                    bool rna) {
+  Thermo t;
+  if (rna) return t;
+  const int end = start + length - 1;
+  Thermo five, three;
+  if (templateStrand) {
+    if (start > 0) five = dangling5Params(seq[start - 1], seq[start]);
+    if (end < seqLength - 1) three = dangling3Params(seq[end], seq[end + 1]);
+  } else {
+    if (start > 0)
+      five = dangling3Params(complementBase(seq[start], false), complementBase(seq[start - 1], false));
+    if (end < seqLength - 1)
+      three = dangling5Params(complementBase(seq[end + 1], false), complementBase(seq[end], false));
+  }
+  t.h += five.h;
+  t.s += five.s;
+  t.h += three.h;
+  t.s += three.s;
+  return t;
+}
+
+float freeEnergy(Thermo t, float temperature) {
+  return static_cast<float>(t.h - (temperature + 273.15) * t.s / 1000);
+}
+
+float pairDG(char x, char y, float temperature, bool rna) {
+  return freeEnergy(nnPairParams(x, y, rna), temperature);
+}
+
+float endDG(const char* seq, int start, int length, float temperature, bool rna) {
+  return freeEnergy(endCorrections(seq, start, length, rna), temperature);
+}
+
+float danglingDG(const char* seq, int seqLength, int start, int length, float temperature,
+                 bool templateStrand, bool rna) {
+  return freeEnergy(danglingSums(seq, seqLength, start, length, templateStrand, rna), temperature);
+}
+
+float oligoDG(const char* seq, int start, int length, float temperature, bool rna, bool withEnds) {
+  const Thermo t = duplexSums(seq, start, length, rna, withEnds);
+  return static_cast<float>((t.h - (temperature + 273.15) * t.s / 1000) * -0.1);
+}
+
+float meltingTemp(Thermo t, float lnConc, float saltTerm) {
+  const float denominator = t.s - lnConc;
+  return static_cast<float>((static_cast<double>(t.h) * 10000 / denominator - 2731.5 + saltTerm) * 0.1);
+}
+
+float oligoTm(const char* seq, int start, int length, float lnConc, float saltTerm, bool rna) {
+  return meltingTemp(duplexSums(seq, start, length, rna, true), lnConc, saltTerm);
+}
+
+float oligoTmWithDangling(const char* seq, int seqLength, int start, int length, float lnConc,
+                          float saltTerm, bool templateStrand, bool rna) {
+  Thermo t = duplexSums(seq, start, length, rna, true);
+  const Thermo d = danglingSums(seq, seqLength, start, length, templateStrand, rna);
+  t.h += d.h;
+  t.s += d.s;
+  return meltingTemp(t, lnConc, saltTerm);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,322 @@
+#include "graphs/graph_descr_initializer.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "chem/nearest_neighbour.h"
+#include "chem/nucleotides.h"
+
+namespace tavrel {
+namespace {
+
+// A curve value as the 16-bit entry of the values array: the rounded value, kept as its
+// low 16 bits. Values beyond the 32-bit range (a non-finite Tm, say) are clamped first so
+// that the conversion stays defined.
+std::int16_t toEntry(float rounded) {
+  std::int32_t whole;
+  if (!(rounded > -2147483648.0f)) whole = std::numeric_limits<std::int32_t>::min();
+  else if (!(rounded < 2147483648.0f)) whole = std::numeric_limits<std::int32_t>::max();
+  else whole = static_cast<std::int32_t>(rounded);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
+}
+
+// nnIndex of every byte, so the hot loops do one load instead of a switch.
+struct LetterIndex {
+  std::array<std::uint8_t, 256> index{};
+  constexpr LetterIndex() {
+    for (int c = 0; c < 256; ++c) index[c] = static_cast<std::uint8_t>(nnIndex(static_cast<char>(c)));
+  }
+  int operator()(char c) const { return index[static_cast<unsigned char>(c)]; }
+};
+constexpr LetterIndex kLetterIndex;
+
+// Step free energies (pairDG) for all letter classes at one temperature.
+struct StepDG {
+  float dG[6][6];
+  StepDG(float temperature, bool rna) {
+    static constexpr char kLetters[6] = {'A', 'C', 'G', 'T', 'U', 'N'};
+    for (int x = 0; x < 6; ++x)
+      for (int y = 0; y < 6; ++y) dG[x][y] = pairDG(kLetters[x], kLetters[y], temperature, rna);
+  }
+  float operator()(char x, char y) const { return dG[kLetterIndex(x)][kLetterIndex(y)]; }
+};
+
+// Running mean and extremes of a curve, with the values stored per position. The first
+// window sets both extremes; afterwards a value lowers the minimum or else raises the
+// maximum.
+struct Accumulator {
+  std::int16_t* values;
+  float min = 0.0f, max = 0.0f, avg = 0.0f;
+
+  void record(int p, float v) {
+    if (values) values[p] = toEntry(roundHalfAway(v));
+    avg += (v - avg) / static_cast<float>(p + 1);
+    if (p == 0) {
+      min = max = v;
+    } else if (min > v) {
+      min = v;
+    } else if (v > max) {
+      max = v;
+    }
+  }
+};
+
+float scaled(double factor, float v) { return static_cast<float>(factor * v); }
+
+}  // namespace
+
+bool GraphDescrInitializer::hasWindows() const {
+  return mSequence != nullptr && mWindow > 0 && mPositionCount > 0 &&
+         mPositionCount <= mSequenceLength - mWindow + 1;
+}
+
+void GraphDescrInitializer::stabilityGraph() {
+  mMinimum = mMaximum = mAverage = 0.0f;
+  if (!hasWindows()) return;
+  const char* seq = mSequence;
+  const int w = mWindow;
+  const StepDG step(mTemperature, mRNA);
+  float v = 0.0f;
+  for (int i = 0; i < w - 1; ++i) v += step(seq[i], seq[i + 1]);
+  Accumulator acc{mValues};
+  for (int p = 0; p < mPositionCount; ++p) {
+    acc.record(p, v);
+    if (p + 1 < mPositionCount && w > 1)
+      v = v - step(seq[p], seq[p + 1]) + step(seq[p + w - 1], seq[p + w]);
+  }
+  mMinimum = scaled(-0.1, std::floor(acc.min));
+  mMaximum = scaled(-0.1, std::ceil(acc.max));
+  mAverage = scaled(-0.1, roundHalfAway(acc.avg));
+}
+
+void GraphDescrInitializer::dgGraph() {
+  mMinimum = mMaximum = mAverage = 0.0f;
+  if (!hasWindows()) return;
+  const char* seq = mSequence;
+  const int w = mWindow, n = mSequenceLength;
+  const float t = mTemperature;
+  const bool rna = mRNA, dangling = mDangling;
+  const StepDG step(t, rna);
+  // The end and dangling terms of the window at p.
+  auto ends = [&](int p) {
+    float e = endDG(seq, p, w, t, rna);
+    if (dangling) e += danglingDG(seq, n, p, w, t, true, rna);
+    return e;
+  };
+  float v = 0.0f;
+  for (int i = 0; i < w - 1; ++i) v += step(seq[i], seq[i + 1]);
+  float e = ends(0);
+  v += e;
+  Accumulator acc{mValues};
+  for (int p = 0; p < mPositionCount; ++p) {
+    acc.record(p, v);
+    if (p + 1 < mPositionCount) {
+      v -= e;
+      if (w > 1) v = v - step(seq[p], seq[p + 1]) + step(seq[p + w - 1], seq[p + w]);
+      e = ends(p + 1);
+      v += e;
+    }
+  }
+  mMinimum = scaled(-0.1, std::floor(acc.min));
+  mMaximum = scaled(-0.1, std::ceil(acc.max));
+  mAverage = scaled(-0.1, roundHalfAway(acc.avg));
+}
+
+void GraphDescrInitializer::tmGraph() {
+  mMinimum = mMaximum = mAverage = 0.0f;
+  if (!hasWindows()) return;
+  const char* seq = mSequence;
+  const int w = mWindow, n = mSequenceLength;
+  const bool rna = mRNA, dangling = mDangling;
+  const float lnConc = mLnConc, saltTerm = mSaltTerm;
+  // End and dangling terms of the window at p.
+  auto ends = [&](int p) {
+    Thermo e = endCorrections(seq, p, w, rna);
+    if (dangling) {
+      const Thermo d = danglingSums(seq, n, p, w, true, rna);
+      e.h += d.h;
+      e.s += d.s;
+    }
+    return e;
+  };
+  auto value = [&](float h, float s) {
+    const float denominator = s - lnConc;
+    return static_cast<float>(static_cast<double>(h) * 10000 / denominator + saltTerm - 2731.5);
+  };
+  float h = 0.0f, s = rna ? 108.0f : 0.0f;
+  for (int i = 0; i < w - 1; ++i) {
+    const Thermo st = nnPairParams(seq[i], seq[i + 1], rna);
+    h += st.h;
+    s += st.s;
+  }
+  Thermo e = ends(0);
+  h += e.h;
+  s += e.s;
+  Accumulator acc{mValues};
+  for (int p = 0; p < mPositionCount; ++p) {
+    acc.record(p, value(h, s));
+    if (p + 1 < mPositionCount) {
+      h -= e.h;
+      s -= e.s;
+      if (w > 1) {
+        const Thermo out = nnPairParams(seq[p], seq[p + 1], rna);
+        const Thermo in = nnPairParams(seq[p + w - 1], seq[p + w], rna);
+        h = h - out.h + in.h;
+        s = s - out.s + in.s;
+      }
+      e = ends(p + 1);
+      h += e.h;
+      s += e.s;
+    }
+  }
+  mMinimum = scaled(0.1, std::floor(acc.min));
+  mMaximum = scaled(0.1, std::ceil(acc.max));
+  mAverage = scaled(0.1, roundHalfAway(acc.avg));
+}
+
+void GraphDescrInitializer::gcGraph() {
+  mMinimum = mMaximum = mAverage = 0.0f;
+  if (!hasWindows()) return;
+  const char* seq = mSequence;
+  const int w = mWindow;
+  auto isGC = [](char c) { return c == 'G' || c == 'C'; };
+  int c = 0;
+  for (int i = 0; i < w; ++i) c += isGC(seq[i]);
+  Accumulator acc{mValues};
+  for (int p = 0; p < mPositionCount; ++p) {
+    acc.record(p, static_cast<float>(c * 1000) / static_cast<float>(w));
+    if (p + 1 < mPositionCount) c += isGC(seq[p + w]) - isGC(seq[p]);
+  }
+  mMinimum = scaled(0.1, std::floor(acc.min));
+  mMaximum = scaled(0.1, std::ceil(acc.max));
+  mAverage = scaled(0.1, roundHalfAway(acc.avg));
+}
+
+namespace {
+
+// 1000 x log10(q) for products q = 2^a x 3^b of base multiplicities. While every factor
+// of 3 fits the double mantissa (b <= 33) the sliding product is exact, so the logarithm
+// can be looked up by (a, b) instead of computed per position; the table entry is computed
+// from the same double, so the result is identical.
+class DegeneracyLog {
+ public:
+  explicit DegeneracyLog(int window)
+      : mTwos(2 * window + 1), mCells(static_cast<std::size_t>(mTwos) * (kMaxThrees + 1),
+                                      std::numeric_limits<float>::quiet_NaN()) {}
+  static constexpr int kMaxThrees = 33;
+  float operator()(double q, int twos, int threes) {
+    float& cell = mCells[static_cast<std::size_t>(threes) * mTwos + twos];
+    if (std::isnan(cell)) cell = static_cast<float>(1000 * std::log10(q));
+    return cell;
+  }
+
+ private:
+  int mTwos;
+  std::vector<float> mCells;
+};
+
+void countFactors(char c, int sign, int& twos, int& threes) {
+  switch (multiplicityOf(c)) {
+    case 2: twos += sign; break;
+    case 3: threes += sign; break;
+    case 4: twos += 2 * sign; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void GraphDescrInitializer::degeneracyGraph() {
+  mMinimum = mMaximum = mAverage = 0.0f;
+  if (!hasWindows()) return;
+  const char* seq = mSequence;
+  const int w = mWindow;
+  DegeneracyLog logTable(w);
+  double q = 1.0;
+  int twos = 0, threes = 0;
+  for (int i = 0; i < w; ++i) {
+    q *= multiplicityOf(seq[i]);
+    countFactors(seq[i], 1, twos, threes);
+  }
+  // Once a product has had more factors of 3 than the mantissa holds it may carry a
+  // rounding error; from then on the logarithm is taken of the double itself.
+  bool exact = threes <= DegeneracyLog::kMaxThrees && std::isfinite(q);
+  double avg = 0.0;
+  float min = 0.0f, max = 0.0f;
+  for (int p = 0; p < mPositionCount; ++p) {
+    const float v = exact ? logTable(q, twos, threes) : static_cast<float>(1000 * std::log10(q));
+    if (mValues) {
+      mValues[p] = v > 65535.0f ? static_cast<std::int16_t>(-1) : toEntry(roundHalfAway(v));
+    }
+    avg += (q - avg) / (p + 1);
+    if (p == 0) {
+      min = max = v;
+    } else {
+      if (min > v) min = v;
+      if (v > max) max = v;
+    }
+    if (p + 1 < mPositionCount) {
+      q = q / multiplicityOf(seq[p]) * multiplicityOf(seq[p + w]);
+      countFactors(seq[p], -1, twos, threes);
+      countFactors(seq[p + w], 1, twos, threes);
+      if (threes > DegeneracyLog::kMaxThrees || !std::isfinite(q)) exact = false;
+    }
+  }
+  if (max >= 65535.0f) max = 65535.0f;
+  // Keep the minimum strictly below the clamped maximum when every window is above it.
+  if (min >= 65535.0f) min = 65534.0f;
+  mMinimum = min;
+  mMaximum = max;
+  mAverage = static_cast<float>(1000 * std::log10(avg));
+}
+
+void GraphDescrInitializer::frequencyGraph() {
+  mMinimum = mMaximum = mAverage = 0.0f;
+  if (!hasWindows() || mFrequencyTable == nullptr || mWindow > 15) return;
+  const char* seq = mSequence;
+  const int w = mWindow;
+  const std::uint16_t* table = mFrequencyTable;
+  const std::uint32_t mask = (w == 16) ? 0xffffffffu : ((1u << (2 * w)) - 1);
+  const int topShift = 2 * (w - 1);
+  // Rolling indices of the window and of its reverse complement while the window holds
+  // plain bases only; a window with another letter is expanded letter by letter.
+  std::uint32_t forward = 0, reverse = 0;
+  int unplain = 0;
+  auto enter = [&](char c) {
+    const int code = kmerCode(c);
+    if (code < 0) ++unplain;
+    const std::uint32_t k = code < 0 ? 0u : static_cast<std::uint32_t>(code);
+    forward = ((forward << 2) | k) & mask;
+    reverse = (reverse >> 2) | ((3u - k) << topShift);
+  };
+  for (int i = 0; i < w; ++i) enter(seq[i]);
+  std::vector<char> rc(static_cast<std::size_t>(w));
+  float min = 65535.0f, max = 0.0f, avg = 0.0f;
+  for (int p = 0; p < mPositionCount; ++p) {
+    std::uint16_t f1, f2;
+    if (unplain == 0) {
+      f1 = table[forward];
+      f2 = table[reverse];
+    } else {
+      f1 = kmerTableValue(seq + p, w, table);
+      reverseComplementInto(seq + p, rc.data(), w, mRNA);
+      f2 = kmerTableValue(rc.data(), w, table);
+    }
+    const float v = roundHalfAway(static_cast<float>((f1 + f2) * 0.5));
+    if (mValues) mValues[p] = toEntry(v);
+    avg += (v - avg) / static_cast<float>(p + 1);
+    if (min > v) min = v;
+    if (v > max) max = v;
+    if (p + 1 < mPositionCount) {
+      if (kmerCode(seq[p]) < 0) --unplain;
+      enter(seq[p + w]);
+    }
+  }
+  mMinimum = min;
+  mMaximum = max;
+  mAverage = avg;
+}
+
+}  // namespace tavrel
