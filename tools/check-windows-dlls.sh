@@ -117,6 +117,17 @@ else
                              sed 's/^/    /' <<<"$not_stdcall" >&2; }
 fi
 
+# SSE arithmetic on 32-bit: the build adds -msse2 -mfpmath=sse so that float and double
+# results are rounded as in the 64-bit builds. The 32-bit calling convention still returns
+# floating-point values on the x87 stack (fld/fstp moves, which do not round a value of the
+# same type), but x87 arithmetic in our own functions (namespace tavrel, the natives) means
+# those flags were lost or long double crept in.
+x87=$(i686-w64-mingw32-objdump -d --no-show-raw-insn build-win32/TavrelLibrary.dll |
+      awk '/^[0-9a-f]+ <.*>:$/ {fn = $2; ours = (fn ~ /^<(__ZN6tavrel|_Java_)/); next}
+           ours && $2 ~ /^f(i?(add|sub|subr|mul|div|divr)p?[sl]?|sqrt|prem1?|scale|yl2x(p1)?|2xm1|sin|cos|sincos|ptan|patan|rndint)$/ {print fn, $2}' |
+      sort | uniq -c)
+[[ -z $x87 ]] || { problem "x87 arithmetic in 32-bit code (is -mfpmath=sse missing?):"; sed 's/^/    /' <<<"$x87" >&2; }
+
 if ((fail)); then
   echo "check-windows-dlls: FAILED" >&2
   exit 1
