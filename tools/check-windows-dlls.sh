@@ -38,8 +38,9 @@ if [[ ! -f $linux_build/CMakeCache.txt ]]; then
         -DTAVREL_BUILD_CLI=OFF >/dev/null
 fi
 cmake --build "$linux_build" -j"$jobs" --target tavrel_jni >/dev/null
-linux_lib=$(find "$linux_build" -maxdepth 1 -name 'lib*.so' -print -quit)
-[[ -n $linux_lib ]] || { echo "check-windows-dlls: no shared library in $linux_build" >&2; exit 1; }
+linux_name=$(sed -n 's/^TAVREL_LIBRARY_NAME:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
+linux_lib=$linux_build/lib${linux_name:-TavrelLibrary64}.so
+[[ -f $linux_lib ]] || { echo "check-windows-dlls: $linux_lib was not built" >&2; exit 1; }
 natives=$(nm -D --defined-only "$linux_lib" | awk '$3 ~ /^Java_/ {print $3}' | sort -u)
 [[ -n $natives ]] || { echo "check-windows-dlls: $linux_lib exports no Java_ native" >&2; exit 1; }
 echo "check-windows-dlls: $(wc -l <<<"$natives") natives exported by $linux_lib"
