@@ -43,6 +43,8 @@ status=0
 start=$SECONDS
 ctest --test-dir "$build" --output-on-failure || status=1
 echo "windows-tests: GoogleTest suites under Wine took $((SECONDS - start)) s"
+grep -h -E '^\[(==========|  PASSED  |  FAILED  )\] [0-9]+ tests?' \
+  "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sed 's/^/windows-tests: /' || true
 
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Werror -static \
   -o "$build/dll_probe.exe" tools/windows/dll_probe.cpp
