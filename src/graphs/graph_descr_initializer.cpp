@@ -59,16 +59,35 @@ constexpr int danglingClass(char c) {
   }
 }
 
-struct DanglingClassOf {
-  std::array<std::uint8_t, 256> index{};
-  constexpr DanglingClassOf() {
-    for (int c = 0; c < 256; ++c) index[c] = static_cast<std::uint8_t>(danglingClass(static_cast<char>(c)));
-  }
-  int operator()(char c) const { return index[static_cast<unsigned char>(c)]; }
-};
-constexpr DanglingClassOf kDanglingClass;
-
 constexpr bool isWeakEnd(char c) { return c == 'A' || c == 'T' || c == 'U' || c == 'W'; }
+
+// Per-byte classes as tables, so the hot loops load instead of branching on letters.
+struct ClassTables {
+  std::array<std::uint8_t, 256> dangling{};
+  std::array<std::uint8_t, 256> weak{};
+  constexpr ClassTables() {
+    for (int c = 0; c < 256; ++c) {
+      dangling[c] = static_cast<std::uint8_t>(danglingClass(static_cast<char>(c)));
+      weak[c] = isWeakEnd(static_cast<char>(c)) ? 1 : 0;
+    }
+  }
+};
+constexpr ClassTables kClasses;
+inline int kDanglingClass(char c) { return kClasses.dangling[static_cast<unsigned char>(c)]; }
+inline int weakEnd(char c) { return kClasses.weak[static_cast<unsigned char>(c)]; }
+
+// k-mer codes of every byte (A 0, C 1, G 2, T and U 3), 4 for letters without one code.
+struct KmerCodes {
+  std::array<std::uint8_t, 256> code{};
+  constexpr KmerCodes() {
+    for (int c = 0; c < 256; ++c) {
+      const int k = kmerCode(static_cast<char>(c));
+      code[c] = static_cast<std::uint8_t>(k < 0 ? 4 : k);
+    }
+  }
+  int operator()(char c) const { return code[static_cast<unsigned char>(c)]; }
+};
+constexpr KmerCodes kKmerCode;
 
 template <typename Value>
 struct WindowTerms {
@@ -92,7 +111,7 @@ struct WindowTerms {
           }
   }
   const Value& endTerm(const char* seq, int start, int w) const {
-    return ends[isWeakEnd(seq[start])][isWeakEnd(seq[start + w - 1])];
+    return ends[weakEnd(seq[start])][weakEnd(seq[start + w - 1])];
   }
   const Value& danglingTerm(const char* seq, int start, int w) const {
     const int end = start + w - 1;
@@ -367,9 +386,9 @@ void GraphDescrInitializer::frequencyGraph() {
   std::uint32_t forward = 0, reverse = 0;
   int unplain = 0;
   auto enter = [&](char c) {
-    const int code = kmerCode(c);
-    if (code < 0) ++unplain;
-    const std::uint32_t k = code < 0 ? 0u : static_cast<std::uint32_t>(code);
+    const int code = kKmerCode(c);
+    unplain += code >> 2;
+    const std::uint32_t k = static_cast<std::uint32_t>(code & 3);
     forward = ((forward << 2) | k) & mask;
     reverse = (reverse >> 2) | ((3u - k) << topShift);
   };
@@ -392,7 +411,7 @@ void GraphDescrInitializer::frequencyGraph() {
     if (min > v) min = v;
     if (v > max) max = v;
     if (p + 1 < mPositionCount) {
-      if (kmerCode(seq[p]) < 0) --unplain;
+      unplain -= kKmerCode(seq[p]) >> 2;
       enter(seq[p + w]);
     }
   }
