@@ -1,5 +1,7 @@
 #include "restriction/site_windows.h"
 
+#include <algorithm>
+
 namespace tavrel {
 
 bool windowMatchesSite(const char* text, std::int32_t textLength, bool wrap, std::int32_t k,
@@ -24,64 +26,52 @@ SiteWindowIndex::SiteWindowIndex(const char* text, std::int32_t textLength, bool
                                  std::int32_t extension)
     : mPositions(textLength + (wrap && textLength > 0 ? extension : 0)),
       mWords((mPositions + 63) / 64 + 1) {
-  // The four plain-base planes; sets of bases are ORed from them on first use.
-  for (std::uint8_t base : {kBaseA, kBaseC, kBaseG, kBaseT}) mPlanes[base].assign(static_cast<std::size_t>(mWords), 0);
+  for (std::vector<std::uint64_t>& plane : mPlanes) plane.assign(static_cast<std::size_t>(mWords), 0);
   for (std::int32_t i = 0; i < mPositions; ++i) {
     const char c = text[i < textLength ? i : i % textLength];
-    std::uint8_t base = 0;
+    int base = 0;
     switch (c) {
-      case 'A': base = kBaseA; break;
-      case 'C': base = kBaseC; break;
-      case 'G': base = kBaseG; break;
-      case 'T': base = kBaseT; break;
+      case 'A': base = 0; break;
+      case 'C': base = 1; break;
+      case 'G': base = 2; break;
+      case 'T': base = 3; break;
       default: continue;
     }
-    mPlanes[base][static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
+    mPlanes[static_cast<std::size_t>(base)][static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
   }
-}
-
-const std::uint64_t* SiteWindowIndex::plane(std::uint8_t mask) {
-  std::vector<std::uint64_t>& p = mPlanes[mask];
-  if (p.empty()) {
-    p.assign(static_cast<std::size_t>(mWords), 0);
-    for (std::uint8_t base : {kBaseA, kBaseC, kBaseG, kBaseT}) {
-      if ((mask & base) == 0) continue;
-      const std::vector<std::uint64_t>& b = mPlanes[base];
-      for (std::size_t w = 0; w < p.size(); ++w) p[w] |= b[w];
-    }
-  }
-  return p.data();
 }
 
 void SiteWindowIndex::matchWords(const SitePlan& plan, std::int32_t firstWord, std::int32_t wordCount,
                                  std::uint64_t* out) {
-  for (std::int32_t w = 0; w < wordCount; ++w) out[w] = ~std::uint64_t{0};
-  if (plan.never) {
-    for (std::int32_t w = 0; w < wordCount; ++w) out[w] = 0;
-    return;
-  }
+  const std::uint64_t fill = plan.never ? 0 : ~std::uint64_t{0};
+  for (std::int32_t w = 0; w < wordCount; ++w) out[w] = fill;
+  if (plan.never) return;
+  if (mScratch.size() < static_cast<std::size_t>(wordCount) + 1) mScratch.resize(static_cast<std::size_t>(wordCount) + 1);
   for (const SitePlan::Letter& letter : plan.letters) {
-    const std::uint64_t* p = plane(letter.mask);
-    const std::int32_t base = firstWord + letter.offset / 64;
+    const std::int32_t first = firstWord + letter.offset / 64;
     const unsigned shift = static_cast<unsigned>(letter.offset % 64);
-    // Words at or beyond mWords hold no letters: read them as zero.
-    const bool inside = base + wordCount < mWords;
-    if (shift == 0) {
-      if (inside) {
-        for (std::int32_t w = 0; w < wordCount; ++w) out[w] &= p[base + w];
-      } else {
-        for (std::int32_t w = 0; w < wordCount; ++w) out[w] &= base + w < mWords ? p[base + w] : 0;
-      }
-    } else if (inside) {
-      for (std::int32_t w = 0; w < wordCount; ++w) {
-        out[w] &= (p[base + w] >> shift) | (p[base + w + 1] << (64 - shift));
-      }
+    // The words first .. first + wordCount of the letter's set of bases: a base plane
+    // itself, or the planes of its bases ORed into the scratch words. Words at or beyond
+    // mWords hold no letters and read as zero.
+    const std::uint64_t* p = nullptr;
+    const int single = letter.mask == kBaseA ? 0 : letter.mask == kBaseC ? 1 : letter.mask == kBaseG ? 2 : letter.mask == kBaseT ? 3 : -1;
+    if (single >= 0 && first + wordCount < mWords) {
+      p = mPlanes[static_cast<std::size_t>(single)].data() + first;
     } else {
-      for (std::int32_t w = 0; w < wordCount; ++w) {
-        const std::uint64_t lo = base + w < mWords ? p[base + w] : 0;
-        const std::uint64_t hi = base + w + 1 < mWords ? p[base + w + 1] : 0;
-        out[w] &= (lo >> shift) | (hi << (64 - shift));
+      std::uint64_t* scratch = mScratch.data();
+      const std::int32_t inside = std::max(0, std::min(wordCount + 1, mWords - first));
+      for (std::int32_t w = 0; w <= wordCount; ++w) scratch[w] = 0;
+      for (int b = 0; b < 4; ++b) {
+        if ((letter.mask & (1 << b)) == 0) continue;
+        const std::uint64_t* base = mPlanes[static_cast<std::size_t>(b)].data() + first;
+        for (std::int32_t w = 0; w < inside; ++w) scratch[w] |= base[w];
       }
+      p = scratch;
+    }
+    if (shift == 0) {
+      for (std::int32_t w = 0; w < wordCount; ++w) out[w] &= p[w];
+    } else {
+      for (std::int32_t w = 0; w < wordCount; ++w) out[w] &= (p[w] >> shift) | (p[w + 1] << (64 - shift));
     }
   }
 }

@@ -2,11 +2,12 @@
 //
 // Two equivalent ways are offered. `windowMatchesSite` compares one window letter by letter
 // with `siteLetterMismatch`; it is the reference. `SiteWindowIndex` answers the same
-// question for 64 windows at a time: it keeps, for every set of plain bases a site letter
-// may stand for, one bit per text position ("the letter here is one of these bases"), and
-// a site matches at window k when, for every site letter l, bit k + l of the letter's plane
-// is set. The planes are built once per text, so each enzyme costs a few word operations
-// per 64 windows instead of one comparison per window and letter.
+// question for 64 windows at a time: it keeps, for each plain base, one bit per text
+// position ("the letter here is this base"); a degenerate site letter reads the OR of its
+// bases' planes, and a site matches at window k when, for every site letter l, bit k + l
+// of the letter's plane is set. The planes (half a byte per letter) are built once per
+// text, so each enzyme costs a few word operations per 64 windows instead of one
+// comparison per window and letter.
 #pragma once
 
 #include <array>
@@ -98,11 +99,10 @@ class SiteWindowIndex {
                     OnWindow&& onWindow, Stop&& stop);
 
  private:
-  const std::uint64_t* plane(std::uint8_t mask);
-
   std::int32_t mPositions;  // indexed positions
   std::int32_t mWords;      // words per plane, zero padding included
-  std::array<std::vector<std::uint64_t>, 16> mPlanes;  // by base mask; built on first use
+  std::array<std::vector<std::uint64_t>, 4> mPlanes;  // A, C, G, T
+  std::vector<std::uint64_t> mScratch;                // a degenerate letter's words
 };
 
 template <typename OnWindow, typename Stop>
