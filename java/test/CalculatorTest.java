@@ -72,6 +72,7 @@ class CalculatorTest {
         assertEquals(50f, Calculator.calculateSaltConc(50f, 0f));
         assertEquals(204.919f, Calculator.calculateSaltConc(50f, 1.5f), 1e-3f);
         assertEquals(-38.25f, Calculator.calculateLogSaltConc(1000f), 0.01f);
+        assertEquals((float) (19.87 * Math.log(250000.0 * 1e-12)), Calculator.calculateLnConc(250000f), 1e-4f);
         assertEquals(-3.9f, Calculator.minStability(false));
         assertEquals(-4.6f, Calculator.minStability(true));
         assertEquals(-10.1f, Calculator.maxStability(false));
