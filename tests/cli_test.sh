@@ -61,6 +61,52 @@ expect_error graph-curve "--curve must be" "$tavrel" graph "$work/t.fa" --curve 
 expect_error graph-negative-conc "--conc must be above zero" "$tavrel" graph "$work/t.fa" --curve tm --window 5 --conc -1
 expect_error graph-svg-dir "cannot write" "$tavrel" graph "$work/t.fa" --curve gc --window 5 --svg "$work/nodir/x.svg"
 
+# restrict
+printf '>r\nGAATTCAAGGATCCTTGAATTC\n' >"$work/r.fa"
+printf 'ATTCGGGGGA\n' >"$work/circle.txt"
+printf '# name and site\nMyEco G^AATTC\nMyBsa ggtctc  # lower case is fine\n' >"$work/enzymes.txt"
+printf 'EcoRI GAATTC\nBad GAQTTC\n' >"$work/bad-enzymes.txt"
+expect_ok restrict-builtin $'\nEcoRI\tGAATTC\t2\t1,17\n' "$tavrel" restrict "$work/r.fa"
+expect_ok restrict-selected $'enzyme\tsite\tsites\tpositions\nBamHI\tGGATCC\t1\t9\nEcoRI\tGAATTC\t2\t1,17\n$' "$tavrel" restrict "$work/r.fa" --enzymes bamhi,EcoRI
+expect_ok restrict-plasmid $'EcoRI\tGAATTC\t3\t546,1962,8753\nBsaI\tGGTCTC\t2\t343,579\nBglI\tGCCNNNNNGGC\t2\t1307,1723' "$tavrel" restrict "$examples/NC_005816.fa" --enzymes EcoRI,BsaI,BglI
+expect_ok restrict-circular $'EcoRI\tGAATTC\t1\t9$' "$tavrel" restrict "$work/circle.txt" --circular --enzymes EcoRI
+expect_ok restrict-linear-no-wrap $'EcoRI\tGAATTC\t0\t$' "$tavrel" restrict "$work/circle.txt" --enzymes EcoRI
+expect_ok restrict-region $'EcoRI\tGAATTC\t1\t17$' "$tavrel" restrict "$work/r.fa" --region 2-22 --enzymes EcoRI
+expect_ok restrict-region-end $'EcoRI\tGAATTC\t0\t$' "$tavrel" restrict "$work/r.fa" --region 2-21 --enzymes EcoRI
+expect_ok restrict-file $'MyEco\tGAATTC\t2\t1,17\nMyBsa\tGGTCTC\t0\t$' "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/enzymes.txt"
+expect_ok restrict-limit $'EcoRI\tGAATTC\t2\t1,17\n# stopped: the limit of 2 sites was reached at EcoRI; later enzymes were not searched$' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,BamHI --max-sites 2
+expect_ok restrict-json '"name":"EcoRI","site":"GAATTC","positions":\[1,17\]' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI --format json
+expect_error restrict-unknown "unknown enzyme 'Foo'" "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,Foo
+expect_error restrict-bad-site "bad-enzymes.txt:2: 'Q' is not an IUPAC nucleotide code" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/bad-enzymes.txt"
+expect_error restrict-no-enzyme-file "cannot read" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/missing.txt"
+expect_error restrict-region-beyond "--region ends after sequence 'r'" "$tavrel" restrict "$work/r.fa" --region 5-100
+expect_error restrict-region-form "--region must be A-B" "$tavrel" restrict "$work/r.fa" --region 5
+expect_error restrict-region-order "1 <= A <= B" "$tavrel" restrict "$work/r.fa" --region 9-3
+expect_error restrict-region-circular "cannot be combined" "$tavrel" restrict "$work/r.fa" --region 1-5 --circular
+expect_error restrict-max-sites "--max-sites must be at least 1" "$tavrel" restrict "$work/r.fa" --max-sites 0
+expect_error restrict-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" restrict "$work/bad.txt"
+
+# find
+expect_ok find-alternatives $'^sequence\tposition\nr\t1\nr\t9\nr\t17\n$' "$tavrel" find GAATTC+ggatcc "$work/r.fa"
+expect_ok find-other-strand $'^sequence\tposition\nt\t2\nt\t4\n$' "$tavrel" find ACG+GTA <(printf '>t\nACGTACG\n') --other-strand
+expect_ok find-degenerate $'\nt\t1\nt\t2\nt\t3\n$' "$tavrel" find NNN <(printf '>t\nACGTA\n') --degenerate
+expect_ok find-mismatches $'\nt\t2\nt\t3\nt\t4\n$' "$tavrel" find TTT <(printf '>t\nACGTACG\n') --mismatches 2
+expect_ok find-json '"positions":\[1,5\]' "$tavrel" find ACG <(printf '>t\nACGTACG\n') --format json
+expect_error find-empty-alternative "empty alternative" "$tavrel" find ACG+ "$work/r.fa"
+expect_error find-letter "'Q' is not a nucleotide code" "$tavrel" find ACQ "$work/r.fa"
+expect_error find-mismatches-negative "--mismatches must not be negative" "$tavrel" find ACG "$work/r.fa" --mismatches -1
+expect_error find-args "give a pattern and one sequence file" "$tavrel" find ACG
+
+# restrict-protein
+printf '>prot\nMGSKLL*LLLLL\n' >"$work/p.fa"
+printf '# name, frame patterns\nGSsite GS WW WW\nStopper s . .\n' >"$work/patterns.txt"
+printf 'Odd GS WW\n' >"$work/bad-patterns.txt"
+expect_ok protein-sites $'GSsite\t1\t4\nStopper\t2\t4,19\n$' "$tavrel" restrict-protein "$work/p.fa" --patterns "$work/patterns.txt"
+expect_ok protein-limit $'GSsite\t1\t4\n# stopped' "$tavrel" restrict-protein "$work/p.fa" --patterns "$work/patterns.txt" --max-sites 1
+expect_error protein-patterns-required "--patterns is required" "$tavrel" restrict-protein "$work/p.fa"
+expect_error protein-bad-patterns "bad-patterns.txt:1: expected 'NAME P0 P1 P2'" "$tavrel" restrict-protein "$work/p.fa" --patterns "$work/bad-patterns.txt"
+expect_error protein-letter "'@' is not an amino-acid code" "$tavrel" restrict-protein <(printf 'MK@\n') --patterns "$work/patterns.txt"
+
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
 expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus

@@ -13,4 +13,7 @@ public class SequenceData {
 
     public native void createGraphDescrInitializer();
     public native void destroyGraphDescrInitializer();
+
+    public native void searchForString(byte[] pattern, int maxMismatches, boolean degenerate,
+                                       boolean sameStrand);
 }
