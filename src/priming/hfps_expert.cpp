@@ -348,13 +348,14 @@ int HFPSExpert::scanDiagonals(bool indexed) {
   for (DiagonalRun& r : mRuns) r.score = 0;
   mLowestRunIndex = 0;
   mLowestRunScore = 0;
+  mRunCount = 0;
+  if (mOligo == nullptr || mOligoLength < mWordSize || mTemplate == nullptr) return 0;
   if (indexed) {
     if (!mTemplateIndexed) buildTemplateIndex();
     replayIndexedHits();
   } else {
     scanLiteral();
   }
-  mRunCount = 0;
   for (const DiagonalRun& r : mRuns)
     if (r.score > mMinRunScore) ++mRunCount;
   return mRunCount;
