@@ -153,7 +153,9 @@ TEST(HFPSExpert, RunsAlignedToTheSameIntervalGiveOneSite) {
   const std::string oligo = "GCAGGACCGAGCAACGCCAGAGCA";
   const std::string templ = kFiller + oligo.substr(0, 12) + "T" + oligo.substr(12) + kFiller;
   auto f = finder(templ);
-  EXPECT_EQ(f->scanDiagonals(false), 0);  // no oligo yet
+  EXPECT_EQ(f->findRuns(oligo.c_str(), 5, false), 0);  // shorter than a word
+  EXPECT_EQ(f->findRuns(oligo.c_str(), 24, false), 2);
+  EXPECT_EQ(f->findRuns(oligo.c_str(), 24, true), 2);
   ASSERT_EQ(search(*f, oligo, '-', SiteScoring::Homology), 1);
   EXPECT_EQ(f->count(), 1);
   ASSERT_GT(f->run(1).score, 0);

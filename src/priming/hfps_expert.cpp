@@ -80,6 +80,9 @@ constexpr std::int32_t kBandWidth = 16;
 // The "find the lowest run" scan after a run was extended starts from this score.
 constexpr std::int32_t kLowestRunStart = 10000;
 
+// Maximum by value, so that the compiler can choose without a branch.
+inline std::int32_t larger(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
+
 char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -124,6 +127,10 @@ void HFPSExpert::initHFPSExpert(int k) {
   mCount = 0;
   mMinRunScore = 0;
   std::memcpy(mAlignmentMatrix, mRNA ? kAlignmentMatrixRNA : kAlignmentMatrixDNA, sizeof mAlignmentMatrix);
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 16; ++column)
+      mScores[row * 16 + column] =
+          (row == 0 || column == 0) ? std::int16_t{0} : mAlignmentMatrix[(row - 1) * 15 + (column - 1)];
   mTemplateIndexed = false;  // the index depends on the word size
   mSearchesRun = 0;
 }
@@ -278,12 +285,14 @@ void HFPSExpert::buildTemplateIndex() {
 }
 
 std::int64_t HFPSExpert::countIndexedHits() const {
+  const std::int32_t k = mWordSize;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
   std::int64_t hits = 0;
-  for (std::size_t c = 0; c + 1 < mTemplateOffsets.size(); ++c) {
-    if (mHeads[c] < 0) continue;
-    std::int64_t positions = 0;
-    for (std::int32_t q = mHeads[c]; q >= 0; q = mChains[static_cast<std::size_t>(q)]) ++positions;
-    hits += positions * (mTemplateOffsets[c + 1] - mTemplateOffsets[c]);
+  std::uint32_t code = 0;
+  for (std::int32_t q = 0; q < k - 1; ++q) code = code * 4 + codeOf(mOligo[q]);
+  for (std::int32_t q = k - 1; q < mOligoLength; ++q) {
+    code = (code & mask) * 4 + codeOf(mOligo[q]);
+    hits += mTemplateOffsets[code + 1] - mTemplateOffsets[code];
   }
   return hits;
 }
@@ -343,6 +352,16 @@ void HFPSExpert::replayIndexedHits() {
   }
 }
 
+int HFPSExpert::findRuns(const char* oligo, int length, bool indexed) {
+  mRunCount = 0;
+  if (oligo == nullptr || length < mWordSize || mTemplate == nullptr) return 0;
+  mOligo = oligo;
+  mOligoLength = length;
+  const int runs = scanDiagonals(indexed);
+  mOligo = nullptr;
+  return runs;
+}
+
 int HFPSExpert::scanDiagonals(bool indexed) {
   mSlots.assign(static_cast<std::size_t>(mOligoLength), DiagonalSlot{});
   for (DiagonalRun& r : mRuns) r.score = 0;
@@ -354,6 +373,7 @@ int HFPSExpert::scanDiagonals(bool indexed) {
     if (!mTemplateIndexed) buildTemplateIndex();
     replayIndexedHits();
   } else {
+    buildWordIndex();
     scanLiteral();
   }
   for (const DiagonalRun& r : mRuns)
@@ -363,64 +383,78 @@ int HFPSExpert::scanDiagonals(bool indexed) {
 
 // ---- stage 2: banded alignment around a diagonal --------------------------------------------
 
-std::int16_t HFPSExpert::alignmentScore(char x, char y) const {
-  const int row = nucleotideIndex(x);
-  const int column = nucleotideIndex(y);
-  if (row == 0 || column == 0) return 0;
-  return mAlignmentMatrix[(row - 1) * 15 + (column - 1)];
-}
-
 bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
   const std::int32_t I = mOligoLength;
   const std::int32_t J = mTemplateLength;
   const std::int32_t c = std::min(J - j0, kBandWidth);
-  const std::int32_t d = c / 2;
-  mBandShift = (c % 2 == 1 && i0 > d) ? c - d : d;
-  mFirstRow = std::max(i0 - d, 0);
-  mRowCount = 0;
-  mBestScore = 0;
-  std::memset(mRows, 0, sizeof mRows);
-  const std::size_t rows = static_cast<std::size_t>(std::max(I - mFirstRow, 0));
+  const std::int32_t half = c / 2;
+  const std::int32_t shift = (c % 2 == 1 && i0 > half) ? c - half : half;
+  const std::int32_t firstRow = std::max(i0 - half, 0);
+  mBandShift = shift;
+  mFirstRow = firstRow;
+  const std::size_t rows = static_cast<std::size_t>(std::max(I - firstRow, 0));
   if (mDiagonalBits.size() < rows) {
     mDiagonalBits.resize(rows);
     mLeftBits.resize(rows);
     mUpBits.resize(rows);
   }
+  // Locals rather than members in the loop: the row buffers are members too, and the
+  // compiler would otherwise reload every member after each store into them.
+  const char* const oligo = mOligo;
+  const char* const text = mTemplate;
+  std::memset(mRows, 0, sizeof mRows);
   std::int32_t* prev = mRows[0];
   std::int32_t* cur = mRows[1];
+  std::int32_t best = 0;
+  std::int32_t bestRow = 0;
+  std::int32_t bestColumn = 0;
+  std::int32_t rowCount = 0;
   std::uint32_t prevDiagonal = 0;
   std::uint32_t prevUp = 0;
-  for (std::int32_t R = mFirstRow; R < I; ++R) {
-    const std::int32_t base = j0 + (R - i0) - mBandShift;  // column of band cell 0
+  for (std::int32_t R = firstRow; R < I; ++R) {
+    const std::int32_t base = j0 + (R - i0) - shift;  // column of band cell 0
     if (base + 1 >= J) break;  // the row's first column lies beyond the template
     std::uint32_t diagonalBits = 0;
     std::uint32_t leftBits = 0;
     std::uint32_t upBits = 0;
-    const std::int32_t bFirst = std::max(1, -base);
+    const std::int32_t bFirst = std::max(1, -base);  // columns below 0 are not computed
     const std::int32_t bLast = std::min(c - 2, J - 1 - base);
     if (bFirst <= bLast) cur[bFirst - 1] = 0;
-    const char x = mOligo[R];
+    const std::int16_t* scores = mScores + 16 * nucleotideIndex(oligo[R]);
+    // Everything that comes from the row above first: the diagonal and up candidates.
+    // An up (left) neighbour extends a gap when it has the up (left) bit without the
+    // diagonal bit: the gap then costs 8 instead of 24.
+    const std::uint32_t upExtends = prevUp & ~prevDiagonal;
+    std::int32_t diagonal[kBandWidth];
+    std::int32_t up[kBandWidth];
     for (std::int32_t b = bFirst; b <= bLast; ++b) {
-      const std::int32_t j = base + b;
-      const std::int32_t diagonal = prev[b] + alignmentScore(x, mTemplate[j]);
-      const bool leftExtends = ((leftBits >> (b - 1)) & 1u) && !((diagonalBits >> (b - 1)) & 1u);
-      const std::int32_t left = cur[b - 1] - (leftExtends ? kGapExtend : kGapOpen);
-      const bool upExtends = ((prevUp >> (b + 1)) & 1u) && !((prevDiagonal >> (b + 1)) & 1u);
-      const std::int32_t up = prev[b + 1] - (upExtends ? kGapExtend : kGapOpen);
-      const std::int32_t cell = std::max({0, diagonal, left, up});
+      diagonal[b] = prev[b] + scores[nucleotideIndex(text[base + b])];
+      up[b] = prev[b + 1] - kGapOpen + static_cast<std::int32_t>((upExtends >> (b + 1)) & 1u) * (kGapOpen - kGapExtend);
+    }
+    // Then along the row, where each cell depends on its left neighbour.
+    std::int32_t leftCell = cur[bFirst - 1];
+    std::uint32_t leftExtends = 0;  // the cell left of the first has no move bits
+    for (std::int32_t b = bFirst; b <= bLast; ++b) {
+      const std::int32_t left = leftCell - kGapOpen + static_cast<std::int32_t>(leftExtends) * (kGapOpen - kGapExtend);
+      const std::int32_t dg = diagonal[b];
+      const std::int32_t u = up[b];
+      const std::int32_t cell = larger(larger(0, dg), larger(left, u));
       cur[b] = cell;
-      if (cell > 0) {
-        if (cell == left) leftBits |= 1u << b;
-        if (cell == up) upBits |= 1u << b;
-        if (cell == diagonal) diagonalBits |= 1u << b;
-        if (cell > mBestScore) {
-          mBestScore = cell;
-          mBestRow = R;
-          mBestColumn = j;
-        }
+      const std::uint32_t scored = cell > 0;
+      const std::uint32_t isLeft = scored & static_cast<std::uint32_t>(cell == left);
+      const std::uint32_t isDiagonal = scored & static_cast<std::uint32_t>(cell == dg);
+      leftBits |= isLeft << b;
+      upBits |= (scored & static_cast<std::uint32_t>(cell == u)) << b;
+      diagonalBits |= isDiagonal << b;
+      leftExtends = isLeft & ~isDiagonal;
+      leftCell = cell;
+      if (cell > best) {  // strictly: the first of equal cells stays the best
+        best = cell;
+        bestRow = R;
+        bestColumn = base + b;
       }
     }
-    const auto row = static_cast<std::size_t>(mRowCount++);
+    const auto row = static_cast<std::size_t>(rowCount++);
     mDiagonalBits[row] = diagonalBits;
     mLeftBits[row] = leftBits;
     mUpBits[row] = upBits;
@@ -428,7 +462,11 @@ bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
     prevUp = upBits;
     std::swap(prev, cur);
   }
-  return mBestScore > 0;
+  mRowCount = rowCount;
+  mBestScore = best;
+  mBestRow = bestRow;
+  mBestColumn = bestColumn;
+  return best > 0;
 }
 
 void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
@@ -547,7 +585,6 @@ int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int
   mOligoLength = length;
 
   // Stage 1: runs of word hits.
-  buildWordIndex();
   bool indexed = mScanMode == ScanMode::Indexed;
   if (mScanMode == ScanMode::Auto && mSearchesRun > 0) {
     if (!mTemplateIndexed) buildTemplateIndex();

@@ -125,13 +125,15 @@ class HFPSExpert {
   const char* templateLetters() const { return mTemplate; }
   std::int32_t templateLength() const { return mTemplateLength; }
 
-  // Stage 1, exposed for tests: fills the run list from the word hits of the current
-  // oligo and returns the number of runs.
-  int scanDiagonals(bool indexed);
+  // Stage 1 alone, for tests and benchmarks: fills the run list from the word hits of the
+  // oligo, by the literal scan or the indexed replay, and returns the number of runs.
+  int findRuns(const char* oligo, int length, bool indexed);
   const DiagonalRun& run(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
 
  private:
-  // Stage 1 helpers.
+  // Stage 1: the run list from the word hits of the current oligo; returns the number of
+  // runs.
+  int scanDiagonals(bool indexed);
   void buildWordIndex();
   void hitSlot(DiagonalSlot& s, std::int32_t D, std::int32_t t);
   void closeSlot(DiagonalSlot& s, std::int32_t D);
@@ -146,7 +148,6 @@ class HFPSExpert {
   bool bandedAlign(std::int32_t i0, std::int32_t j0);
   void traceBack(std::int32_t i0, std::int32_t j0);
   void extendFlanks(DiagonalRun& run);
-  std::int16_t alignmentScore(char x, char y) const;
 
   std::int16_t scoreSite(const HFPSSite& site, char orientation, SiteScoring scoring) const;
   void finishSites(char orientation, SiteScoring scoring, int kept);
@@ -157,6 +158,9 @@ class HFPSExpert {
   std::vector<DiagonalSlot> mSlots;
   std::array<DiagonalRun, kCapacity> mRuns{};
   std::int16_t mAlignmentMatrix[15 * 15] = {};
+  // The same with a zero row and column 0 for characters without an index, so that a cell
+  // is one lookup by nucleotideIndex of the two letters.
+  std::int16_t mScores[16 * 16] = {};
   bool mRNA = false;
   const char* mOligo = nullptr;  // borrowed for the length of one search
   std::int32_t mOligoLength = 0;

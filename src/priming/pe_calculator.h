@@ -16,10 +16,8 @@
 
 namespace tavrel {
 
-// Row/column (1..15) of a character in the 15 x 15 matrices of the priming module:
-// A 1, C 2, G 3, T/U 4, R 5, Y 6, M 7, W 8, S 9, K 10, D 11, H 12, V 13, B 14, N/X 15;
-// also P 5, Q 6 and '-' 9. Lower case maps like upper case. 0 for any other character.
-constexpr int nucleotideIndex(char c) {
+namespace detail {
+constexpr int nucleotideIndexOf(char c) {
   switch (c) {
     case 'A': case 'a': return 1;
     case 'C': case 'c': return 2;
@@ -38,6 +36,21 @@ constexpr int nucleotideIndex(char c) {
     case 'N': case 'n': case 'X': case 'x': return 15;
     default: return 0;
   }
+}
+struct NucleotideIndexTable {
+  std::uint8_t index[256] = {};
+  constexpr NucleotideIndexTable() {
+    for (int c = 0; c < 256; ++c) index[c] = static_cast<std::uint8_t>(nucleotideIndexOf(static_cast<char>(c)));
+  }
+};
+inline constexpr NucleotideIndexTable kNucleotideIndexTable{};
+}  // namespace detail
+
+// Row/column (1..15) of a character in the 15 x 15 matrices of the priming module:
+// A 1, C 2, G 3, T/U 4, R 5, Y 6, M 7, W 8, S 9, K 10, D 11, H 12, V 13, B 14, N/X 15;
+// also P 5, Q 6 and '-' 9. Lower case maps like upper case. 0 for any other character.
+constexpr int nucleotideIndex(char c) {
+  return detail::kNucleotideIndexTable.index[static_cast<unsigned char>(c)];
 }
 
 // Mismatch matrices (row: oligo letter, column: target letter, by nucleotideIndex - 1).
