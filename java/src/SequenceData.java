@@ -13,4 +13,9 @@ public class SequenceData {
 
     public native void createGraphDescrInitializer();
     public native void destroyGraphDescrInitializer();
+    public native void createHFPSExpert();
+    public native void createHFPSExpert(byte[] sequence, boolean rna);
+    public native void destroyHFPSExpert();
+    public native void createPECalculator();
+    public native void destroyPECalculator();
 }
