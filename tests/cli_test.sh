@@ -106,6 +106,34 @@ expect_ok protein-limit $'GSsite\t1\t4\n# stopped' "$tavrel" restrict-protein "$
 expect_error protein-patterns-required "--patterns is required" "$tavrel" restrict-protein "$work/p.fa"
 expect_error protein-bad-patterns "bad-patterns.txt:1: expected 'NAME P0 P1 P2'" "$tavrel" restrict-protein "$work/p.fa" --patterns "$work/bad-patterns.txt"
 expect_error protein-letter "'@' is not an amino-acid code" "$tavrel" restrict-protein <(printf 'MK@\n') --patterns "$work/patterns.txt"
+# pe
+expect_ok pe-perfect $'^GCGCGCAAGCTTGCGGCCGC\tperfect\t638$' "$tavrel" pe GCGCGCAAGCTTGCGGCCGC
+expect_ok pe-mismatch $'^GCGCGCAAGCTTGCGGCCGC\tGCGCGCAAGCTTGCGGCCGA\t228$' "$tavrel" pe GCGCGCAAGCTTGCGGCCGC --target GCGCGCAAGCTTGCGGCCGA
+expect_ok pe-gaps $'\t161$' "$tavrel" pe GCGCGCAAGCTTGCGGCCGC --target GCGCGCAAGCTTGCGGCC--
+expect_ok pe-stop $'\t0$' "$tavrel" pe GCGCGCGCGCGCAA --target GCGCGCGCGCGCCC
+expect_ok pe-rna $'\tperfect\t718$' "$tavrel" pe gcgcgcaagcuugcggccgc --rna
+expect_ok pe-json '"target":null,"rna":false,"PE":447' "$tavrel" pe TGTAACGAACGGTGCAATAG --format json
+expect_error pe-length "the target has 19 letters, the oligo 20" "$tavrel" pe GCGCGCAAGCTTGCGGCCGC --target GCGCGCAAGCTTGCGGCCG
+expect_error pe-letter "'Q' is not a nucleotide code" "$tavrel" pe ACGQ
+expect_error pe-target-letter "target 'AC.T': '.' is not a nucleotide code" "$tavrel" pe ACGT --target AC.T
+expect_error pe-stop-in-oligo "oligo 'AC\*T'" "$tavrel" pe 'AC*T' --target ACGT
+expect_error pe-none "give exactly one oligo" "$tavrel" pe
+expect_error pe-two "give exactly one oligo" "$tavrel" pe ACGT ACGT
+
+# sites: the first 20 letters of the plasmid, and the reverse complement of letters 7..26
+expect_ok sites-pe $'^site 1\tstrand upper\tscore 447\tpositions 1\.\.20$' "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa"
+expect_ok sites-pe-target "^  target  3' acattgcttgccacgttatc 5'$" "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa"
+expect_ok sites-homology "^  target  5' tgtaacgaacggtgcaatag 3'$" "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa" --homology
+expect_ok sites-lower $'^site 1\tstrand lower\tscore 458\tpositions 26\.\.7$' "$tavrel" sites GGATCACTATTGCACCGTTC "$examples/NC_005816.fa" --both-strands
+expect_ok sites-json '"sites":\[\{"strand":"upper","score":100,"first":1,"last":20,' "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa" --homology --format json
+expect_ok sites-none '^# no site found$' "$tavrel" sites CCCCCCCCCCCCCCCC "$work/t.fa"
+[ "$("$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa" --both-strands | grep -c '^site ')" -eq 5 ] ||
+  fail "sites-five: not five sites"
+expect_error sites-short "shorter than the 6-letter words" "$tavrel" sites ACGT "$work/t.fa"
+expect_error sites-unreadable "cannot read" "$tavrel" sites ACGTACGT "$work/missing.fa"
+expect_error sites-letter "'Q' is not a nucleotide code" "$tavrel" sites ACGTQACGT "$work/t.fa"
+expect_error sites-file-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" sites ACGTACGT "$work/bad.txt"
+expect_error sites-args "give an oligo and a sequence file" "$tavrel" sites ACGTACGT
 
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
