@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +80,42 @@ TEST(Nucleotides, BestKmerIndex) {
   table[4 * 2 + 3] = 9;  // GT
   EXPECT_EQ(bestKmerIndex("KK", 2, table), 11u);
   EXPECT_EQ(bestKmerIndex("UU", 2, table), 15u);
+}
+
+// The depth-first expansion, letter by letter, as a reference for the odometer walk.
+std::uint32_t referenceExpand(const std::string& letters, std::size_t at, const std::uint16_t* table,
+                              std::uint32_t index) {
+  if (at == letters.size()) return index;
+  static const std::map<char, std::string> bases = {
+      {'A', "A"}, {'C', "C"}, {'G', "G"}, {'T', "T"}, {'U', "T"}, {'R', "AG"}, {'Y', "CT"},
+      {'M', "AC"}, {'K', "GT"}, {'S', "CG"}, {'W', "AT"}, {'B', "CGT"}, {'D', "AGT"},
+      {'H', "ACT"}, {'V', "ACG"}, {'N', "ACGT"}, {'I', "ACGT"}, {'X', "ACGT"}};
+  const auto it = bases.find(letters[at]);
+  const std::string alternatives = it == bases.end() ? "A" : it->second;
+  std::uint32_t best = 0;
+  bool first = true;
+  for (char b : alternatives) {
+    const std::uint32_t candidate =
+        referenceExpand(letters, at + 1, table, index * 4 + static_cast<std::uint32_t>(kmerCode(b)));
+    if (first || table[candidate] > table[best]) best = candidate;
+    first = false;
+  }
+  return best;
+}
+
+TEST(Nucleotides, BestKmerIndexMatchesDepthFirstExpansion) {
+  std::mt19937 rng(42);
+  const std::string alphabet = "ACGTUACGTRYMKSWBDHVNIXZ-*";
+  for (int k : {1, 3, 6}) {
+    std::vector<std::uint16_t> table(std::size_t{1} << (2 * k));
+    for (int round = 0; round < 2000; ++round) {
+      for (auto& v : table) v = static_cast<std::uint16_t>(rng() % 4);  // many ties
+      std::string letters(static_cast<std::size_t>(k), 'A');
+      for (char& c : letters) c = alphabet[rng() % alphabet.size()];
+      ASSERT_EQ(bestKmerIndex(letters.data(), k, table.data()), referenceExpand(letters, 0, table.data(), 0))
+          << letters;
+    }
+  }
 }
 
 TEST(Nucleotides, Ranges) {

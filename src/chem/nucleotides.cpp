@@ -121,21 +121,44 @@ constexpr Expansion expansionOf(char c) {
   }
 }
 
-std::uint32_t expand(const char* letters, int k, const std::uint16_t* table, std::uint32_t index) {
-  if (k == 0) return index;
-  const Expansion e = expansionOf(letters[0]);
-  std::uint32_t best = expand(letters + 1, k - 1, table, index * 4 + e.codes[0]);
-  for (int i = 1; i < e.count; ++i) {
-    const std::uint32_t candidate = expand(letters + 1, k - 1, table, index * 4 + e.codes[i]);
-    if (table[candidate] > table[best]) best = candidate;
-  }
-  return best;
-}
-
 }  // namespace
 
+// Every expansion lists its bases in ascending code order, so the depth-first order of the
+// expansions is ascending index order, and keeping the first of equal values means keeping
+// the lowest index with the greatest value. The expansions are walked as an odometer over
+// the letters with more than one base (the 3'-most turning fastest), which visits the same
+// indices in the same order without a call per letter.
 std::uint32_t bestKmerIndex(const char* letters, int k, const std::uint16_t* table) {
-  return expand(letters, k, table, 0);
+  struct Digit {
+    Expansion e;
+    std::uint32_t weight;
+    int at;
+  };
+  // A table of 4^k 16-bit entries cannot be larger than this.
+  if (k <= 0 || k > 16) return 0;
+  Digit digits[16];
+  int n = 0;
+  std::uint32_t index = 0;
+  for (int i = 0; i < k; ++i) {
+    const Expansion e = expansionOf(letters[i]);
+    index = index * 4 + e.codes[0];
+    if (e.count > 1) digits[n++] = {e, 1u << (2 * (k - 1 - i)), 0};
+  }
+  std::uint32_t best = index;
+  while (true) {
+    int d = n - 1;
+    while (d >= 0 && digits[d].at + 1 == digits[d].e.count) {
+      index -= (digits[d].e.codes[digits[d].at] - digits[d].e.codes[0]) * digits[d].weight;
+      digits[d].at = 0;
+      --d;
+    }
+    if (d < 0) break;
+    Digit& digit = digits[d];
+    index += (digit.e.codes[digit.at + 1] - digit.e.codes[digit.at]) * digit.weight;
+    ++digit.at;
+    if (table[index] > table[best]) best = index;
+  }
+  return best;
 }
 
 std::uint16_t kmerTableValue(const char* letters, int k, const std::uint16_t* table) {

@@ -56,7 +56,8 @@ constexpr int kmerCode(char c) {
 
 // Index (base-4, 5'-most letter most significant) of the expansion of the degenerate
 // k-mer letters[0..k-1] whose entry in table is greatest; on ties the lowest code wins.
-// Letters without an expansion (Z, '-', '*', non-letters) are read as A.
+// Letters without an expansion (Z, '-', '*', non-letters) are read as A. k is 1 to 16
+// (0 is returned otherwise).
 std::uint32_t bestKmerIndex(const char* letters, int k, const std::uint16_t* table);
 std::uint16_t kmerTableValue(const char* letters, int k, const std::uint16_t* table);
 

@@ -1,5 +1,6 @@
 #include "graphs/graph_descr_initializer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -202,10 +203,14 @@ void GraphDescrInitializer::dgGraph() {
         return danglingDG(s, length, start, window, t, true, rna);
       });
   // The end and dangling terms of the window at p.
+  // The windows at the sequence ends lack a flank: their dangling terms are computed
+  // directly, once, so that the loop makes no calls and keeps its sums in registers.
+  const float firstDangling = danglingDG(seq, n, 0, w, t, true, rna);
+  const float lastDangling = danglingDG(seq, n, n - w, w, t, true, rna);
   auto ends = [&](int p) {
     float e = terms.endTerm(seq, p, w);
     if (dangling) {
-      e += (p > 0 && p + w < n) ? terms.danglingTerm(seq, p, w) : danglingDG(seq, n, p, w, t, true, rna);
+      e += p == 0 ? firstDangling : (p + w == n ? lastDangling : terms.danglingTerm(seq, p, w));
     }
     return e;
   };
@@ -241,10 +246,14 @@ void GraphDescrInitializer::tmGraph() {
         return danglingSums(s, length, start, window, true, rna);
       });
   // End and dangling terms of the window at p.
+  // The windows at the sequence ends lack a flank: their dangling terms are computed
+  // directly, once, so that the loop makes no calls and keeps its sums in registers.
+  const Thermo firstDangling = danglingSums(seq, n, 0, w, true, rna);
+  const Thermo lastDangling = danglingSums(seq, n, n - w, w, true, rna);
   auto ends = [&](int p) {
     Thermo e = terms.endTerm(seq, p, w);
     if (dangling) {
-      const Thermo d = (p > 0 && p + w < n) ? terms.danglingTerm(seq, p, w) : danglingSums(seq, n, p, w, true, rna);
+      const Thermo d = p == 0 ? firstDangling : (p + w == n ? lastDangling : terms.danglingTerm(seq, p, w));
       e.h += d.h;
       e.s += d.s;
     }
@@ -391,6 +400,26 @@ namespace {
   return static_cast<std::uint32_t>(kmerTableValue(window, w, table)) + kmerTableValue(rc.data(), w, table);
 }
 
+// Rounds and accumulates the frequency values of positions from .. to-1. A function of
+// its own without calls, so that the running mean and extremes stay in registers.
+[[gnu::noinline]] void accumulateFrequencies(const std::uint32_t* sums, int from, int to, std::int16_t* values,
+                                             float& minOut, float& maxOut, float& avgOut) {
+  float min = minOut, max = maxOut, avg = avgOut;
+  for (int p = from; p < to; ++p) {
+    // round((f1 + f2) x 0.5): the half is exact, and rounding it half away from zero is
+    // (sum + 1) / 2 in whole numbers.
+    const std::uint32_t rounded = (sums[p - from] + 1) >> 1;
+    const float v = static_cast<float>(rounded);
+    if (values) values[p] = static_cast<std::int16_t>(static_cast<std::uint16_t>(rounded));
+    avg += (v - avg) / static_cast<float>(p + 1);
+    if (min > v) min = v;
+    if (v > max) max = v;
+  }
+  minOut = min;
+  maxOut = max;
+  avgOut = avg;
+}
+
 }  // namespace
 
 void GraphDescrInitializer::frequencyGraph() {
@@ -416,22 +445,23 @@ void GraphDescrInitializer::frequencyGraph() {
   };
   for (int i = 0; i < w; ++i) enter(seq[i]);
   std::vector<char> rc(static_cast<std::size_t>(w));
+  // The table values are gathered a block at a time (with the rare expansion of windows
+  // holding other letters), then rounded and accumulated in a loop without calls, which
+  // keeps the running mean and extremes in registers.
+  constexpr int kBlock = 4096;
+  std::uint32_t sums[kBlock];
   float min = 65535.0f, max = 0.0f, avg = 0.0f;
-  for (int p = 0; p < count; ++p) {
-    const std::uint32_t sum = unplain == 0 ? static_cast<std::uint32_t>(table[forward]) + table[reverse]
-                                           : expandedFrequencies(seq + p, w, table, rna, rc);
-    // round((f1 + f2) x 0.5): the half is exact, and rounding it half away from zero is
-    // (sum + 1) / 2 in whole numbers.
-    const std::uint32_t rounded = (sum + 1) >> 1;
-    const float v = static_cast<float>(rounded);
-    if (values) values[p] = static_cast<std::int16_t>(static_cast<std::uint16_t>(rounded));
-    avg += (v - avg) / static_cast<float>(p + 1);
-    if (min > v) min = v;
-    if (v > max) max = v;
-    if (p + 1 < count) {
-      unplain -= kKmerCode(seq[p]) >> 2;
-      enter(seq[p + w]);
+  for (int from = 0; from < count; from += kBlock) {
+    const int to = std::min(count, from + kBlock);
+    for (int p = from; p < to; ++p) {
+      sums[p - from] = unplain == 0 ? static_cast<std::uint32_t>(table[forward]) + table[reverse]
+                                    : expandedFrequencies(seq + p, w, table, rna, rc);
+      if (p + 1 < count) {
+        unplain -= kKmerCode(seq[p]) >> 2;
+        enter(seq[p + w]);
+      }
     }
+    accumulateFrequencies(sums, from, to, values, min, max, avg);
   }
   mMinimum = min;
   mMaximum = max;
