@@ -13,6 +13,7 @@
 namespace tavrel {
 namespace {
 
+// The pair points into the strings, which must outlive it.
 DimerPair pairOf(const std::string& top, const std::string& bottom) {
   DimerPair pair;
   pair.top = top.c_str();
@@ -166,7 +167,8 @@ TEST(Duplex, ShortAndDegenerateInputs) {
   findDimers(none, kT37, false, true, false);
   EXPECT_TRUE(none.slotC.empty());
   // A temperature that is not a number finds nothing instead of comparing NaNs.
-  DimerPair gc = pairOf("GGCC", "GGCC");
+  const std::string ggcc = "GGCC";
+  DimerPair gc = pairOf(ggcc, ggcc);
   findDimers(gc, std::nanf(""), false, false, false);
   EXPECT_TRUE(gc.slotC.empty());
 }
