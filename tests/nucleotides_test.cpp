@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tavrel {
 namespace {
@@ -95,6 +98,28 @@ TEST(Nucleotides, RoundHalfAway) {
   EXPECT_EQ(roundHalfAway(0.49f), 0.0f);
   EXPECT_EQ(roundHalfAway(-0.4f), 0.0f);
   EXPECT_EQ(roundHalfAway(51.2428f), 51.0f);
+  EXPECT_TRUE(std::signbit(roundHalfAway(-0.4f)));  // as ceil(-0.9) gives
+}
+
+TEST(Nucleotides, FloorAndCeilMatchTheLibrary) {
+  std::mt19937 rng(1);
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 8388607.5f, -8388607.5f,
+                               8388608.0f, 1e30f, -1e30f, INFINITY, -INFINITY};
+  for (int i = 0; i < 200000; ++i) {
+    std::uint32_t bits = static_cast<std::uint32_t>(rng());
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (!std::isnan(f)) values.push_back(f);
+    values.push_back(static_cast<float>(static_cast<int>(rng() % 200001) - 100000) / 8.0f);
+  }
+  for (float v : values) {
+    const float f = floorExact(v), c = ceilExact(v);
+    ASSERT_EQ(f, std::floor(v)) << v;
+    ASSERT_EQ(std::signbit(f), std::signbit(std::floor(v))) << v;
+    ASSERT_EQ(c, std::ceil(v)) << v;
+    ASSERT_EQ(std::signbit(c), std::signbit(std::ceil(v))) << v;
+  }
+  EXPECT_TRUE(std::isnan(floorExact(NAN)));
 }
 
 }  // namespace

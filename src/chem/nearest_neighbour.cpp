@@ -148,9 +148,12 @@ float danglingDG(const char* seq, int seqLength, int start, int length, float te
   return freeEnergy(danglingSums(seq, seqLength, start, length, templateStrand, rna), temperature);
 }
 
-float oligoDG(const char* seq, int start, int length, float temperature, bool rna, bool withEnds) {
-  const Thermo t = duplexSums(seq, start, length, rna, withEnds);
+float deltaG(Thermo t, float temperature) {
   return static_cast<float>((t.h - (temperature + 273.15) * t.s / 1000) * -0.1);
+}
+
+float oligoDG(const char* seq, int start, int length, float temperature, bool rna, bool withEnds) {
+  return deltaG(duplexSums(seq, start, length, rna, withEnds), temperature);
 }
 
 float meltingTemp(Thermo t, float lnConc, float saltTerm) {

@@ -59,6 +59,8 @@ float endDG(const char* seq, int start, int length, float temperature, bool rna)
 float danglingDG(const char* seq, int seqLength, int start, int length, float temperature,
                  bool templateStrand, bool rna);
 
+// dG in kcal/mol of sums h and s at the temperature (double precision, rounded to float).
+float deltaG(Thermo t, float temperature);
 // dG in kcal/mol of duplexSums at the temperature.
 float oligoDG(const char* seq, int start, int length, float temperature, bool rna, bool withEnds);
 // Tm in deg C from sums h and s.

@@ -154,9 +154,4 @@ bool spanInRanges(const std::int32_t* ranges, int count, int position, int lengt
   return false;
 }
 
-float roundHalfAway(float v) {
-  if (v >= 0) return std::floor(static_cast<float>(static_cast<double>(v) + 0.5));
-  return std::ceil(static_cast<float>(static_cast<double>(v) - 0.5));
-}
-
 }  // namespace tavrel

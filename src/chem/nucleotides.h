@@ -5,6 +5,7 @@
 // beyond a template end). Every other module works on these letters through this header.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace tavrel {
@@ -63,7 +64,27 @@ std::uint16_t kmerTableValue(const char* letters, int k, const std::uint16_t* ta
 bool inRanges(const std::int32_t* ranges, int count, int position);
 bool spanInRanges(const std::int32_t* ranges, int count, int position, int length);
 
-// Nearest integer (as a float), halves away from zero.
-float roundHalfAway(float v);
+// floor and ceil of a float, with the results of std::floor and std::ceil (the sign of a
+// zero result included), without a library call on targets that lack a rounding
+// instruction: the per-position rounding of the sequence graphs is hot.
+inline float floorExact(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return x;  // already whole, infinite or NaN
+  float t = static_cast<float>(static_cast<std::int32_t>(x));
+  if (t > x) t -= 1.0f;
+  return t == 0.0f ? std::copysign(0.0f, x) : t;
+}
+inline float ceilExact(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return x;
+  float t = static_cast<float>(static_cast<std::int32_t>(x));
+  if (t < x) t += 1.0f;
+  return t == 0.0f ? std::copysign(0.0f, x) : t;
+}
+
+// Nearest integer (as a float), halves away from zero: floor(v + 0.5) or ceil(v - 0.5),
+// the sum formed in double precision and rounded to float first.
+inline float roundHalfAway(float v) {
+  if (v >= 0) return floorExact(static_cast<float>(static_cast<double>(v) + 0.5));
+  return ceilExact(static_cast<float>(static_cast<double>(v) - 0.5));
+}
 
 }  // namespace tavrel

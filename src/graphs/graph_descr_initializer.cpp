@@ -43,6 +43,94 @@ struct StepDG {
   float operator()(char x, char y) const { return dG[kLetterIndex(x)][kLetterIndex(y)]; }
 };
 
+// End and dangling terms of a window, looked up instead of recomputed per position. The
+// end terms depend only on whether each end letter is weak (A, T, U, W) or not; the
+// dangling terms only on the four letters around the window's ends (A, C, G, T or
+// anything else). Every entry is computed by the same functions on a stand-in stretch
+// with the same letters, so a lookup returns exactly what the direct call would; windows
+// at a sequence end (a flank missing) are computed directly.
+constexpr int danglingClass(char c) {
+  switch (c) {
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'G': return 2;
+    case 'T': return 3;
+    default: return 4;
+  }
+}
+
+constexpr bool isWeakEnd(char c) { return c == 'A' || c == 'T' || c == 'U' || c == 'W'; }
+
+// Per-byte classes as tables, so the hot loops load instead of branching on letters.
+struct ClassTables {
+  std::array<std::uint8_t, 256> dangling{};
+  std::array<std::uint8_t, 256> weak{};
+  constexpr ClassTables() {
+    for (int c = 0; c < 256; ++c) {
+      dangling[c] = static_cast<std::uint8_t>(danglingClass(static_cast<char>(c)));
+      weak[c] = isWeakEnd(static_cast<char>(c)) ? 1 : 0;
+    }
+  }
+};
+constexpr ClassTables kClasses;
+inline int kDanglingClass(char c) { return kClasses.dangling[static_cast<unsigned char>(c)]; }
+inline int weakEnd(char c) { return kClasses.weak[static_cast<unsigned char>(c)]; }
+
+// k-mer codes of every byte (A 0, C 1, G 2, T and U 3), 4 for letters without one code.
+struct KmerCodes {
+  std::array<std::uint8_t, 256> code{};
+  constexpr KmerCodes() {
+    for (int c = 0; c < 256; ++c) {
+      const int k = kmerCode(static_cast<char>(c));
+      code[c] = static_cast<std::uint8_t>(k < 0 ? 4 : k);
+    }
+  }
+  int operator()(char c) const { return code[static_cast<unsigned char>(c)]; }
+};
+constexpr KmerCodes kKmerCode;
+
+template <typename Value>
+struct WindowTerms {
+  static constexpr char kClassLetter[5] = {'A', 'C', 'G', 'T', 'N'};
+  Value ends[2][2];            // [first weak][last weak]
+  Value dangling[5][5][5][5];  // [5' flank][first][last][3' flank]
+
+  template <typename EndFn, typename DanglingFn>
+  WindowTerms(EndFn endFn, DanglingFn danglingFn) {
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b) {
+        const char stretch[2] = {a ? 'A' : 'G', b ? 'A' : 'G'};
+        ends[a][b] = endFn(stretch, 0, 2);
+      }
+    for (int d5 = 0; d5 < 5; ++d5)
+      for (int p5 = 0; p5 < 5; ++p5)
+        for (int p3 = 0; p3 < 5; ++p3)
+          for (int d3 = 0; d3 < 5; ++d3) {
+            const char stretch[4] = {kClassLetter[d5], kClassLetter[p5], kClassLetter[p3], kClassLetter[d3]};
+            dangling[d5][p5][p3][d3] = danglingFn(stretch, 4, 1, 2);
+          }
+  }
+  const Value& endTerm(const char* seq, int start, int w) const {
+    return ends[weakEnd(seq[start])][weakEnd(seq[start + w - 1])];
+  }
+  const Value& danglingTerm(const char* seq, int start, int w) const {
+    const int end = start + w - 1;
+    return dangling[kDanglingClass(seq[start - 1])][kDanglingClass(seq[start])][kDanglingClass(seq[end])]
+                   [kDanglingClass(seq[end + 1])];
+  }
+};
+
+// Step parameters for all letter classes, looked up by one load per letter.
+struct StepParams {
+  Thermo params[6][6];
+  explicit StepParams(bool rna) {
+    static constexpr char kLetters[6] = {'A', 'C', 'G', 'T', 'U', 'N'};
+    for (int x = 0; x < 6; ++x)
+      for (int y = 0; y < 6; ++y) params[x][y] = nnPairParams(kLetters[x], kLetters[y], rna);
+  }
+  const Thermo& operator()(char x, char y) const { return params[kLetterIndex(x)][kLetterIndex(y)]; }
+};
+
 // Running mean and extremes of a curve, with the values stored per position. The first
 // window sets both extremes; afterwards a value lowers the minimum or else raises the
 // maximum.
@@ -99,10 +187,17 @@ void GraphDescrInitializer::dgGraph() {
   const float t = mTemperature;
   const bool rna = mRNA, dangling = mDangling;
   const StepDG step(t, rna);
+  const WindowTerms<float> terms(
+      [&](const char* s, int start, int length) { return endDG(s, start, length, t, rna); },
+      [&](const char* s, int length, int start, int window) {
+        return danglingDG(s, length, start, window, t, true, rna);
+      });
   // The end and dangling terms of the window at p.
   auto ends = [&](int p) {
-    float e = endDG(seq, p, w, t, rna);
-    if (dangling) e += danglingDG(seq, n, p, w, t, true, rna);
+    float e = terms.endTerm(seq, p, w);
+    if (dangling) {
+      e += (p > 0 && p + w < n) ? terms.danglingTerm(seq, p, w) : danglingDG(seq, n, p, w, t, true, rna);
+    }
     return e;
   };
   float v = 0.0f;
@@ -131,11 +226,16 @@ void GraphDescrInitializer::tmGraph() {
   const int w = mWindow, n = mSequenceLength;
   const bool rna = mRNA, dangling = mDangling;
   const float lnConc = mLnConc, saltTerm = mSaltTerm;
+  const WindowTerms<Thermo> terms(
+      [&](const char* s, int start, int length) { return endCorrections(s, start, length, rna); },
+      [&](const char* s, int length, int start, int window) {
+        return danglingSums(s, length, start, window, true, rna);
+      });
   // End and dangling terms of the window at p.
   auto ends = [&](int p) {
-    Thermo e = endCorrections(seq, p, w, rna);
+    Thermo e = terms.endTerm(seq, p, w);
     if (dangling) {
-      const Thermo d = danglingSums(seq, n, p, w, true, rna);
+      const Thermo d = (p > 0 && p + w < n) ? terms.danglingTerm(seq, p, w) : danglingSums(seq, n, p, w, true, rna);
       e.h += d.h;
       e.s += d.s;
     }
@@ -145,9 +245,10 @@ void GraphDescrInitializer::tmGraph() {
     const float denominator = s - lnConc;
     return static_cast<float>(static_cast<double>(h) * 10000 / denominator + saltTerm - 2731.5);
   };
+  const StepParams step(rna);
   float h = 0.0f, s = rna ? 108.0f : 0.0f;
   for (int i = 0; i < w - 1; ++i) {
-    const Thermo st = nnPairParams(seq[i], seq[i + 1], rna);
+    const Thermo st = step(seq[i], seq[i + 1]);
     h += st.h;
     s += st.s;
   }
@@ -161,8 +262,8 @@ void GraphDescrInitializer::tmGraph() {
       h -= e.h;
       s -= e.s;
       if (w > 1) {
-        const Thermo out = nnPairParams(seq[p], seq[p + 1], rna);
-        const Thermo in = nnPairParams(seq[p + w - 1], seq[p + w], rna);
+        const Thermo out = step(seq[p], seq[p + 1]);
+        const Thermo in = step(seq[p + w - 1], seq[p + w]);
         h = h - out.h + in.h;
         s = s - out.s + in.s;
       }
@@ -285,9 +386,9 @@ void GraphDescrInitializer::frequencyGraph() {
   std::uint32_t forward = 0, reverse = 0;
   int unplain = 0;
   auto enter = [&](char c) {
-    const int code = kmerCode(c);
-    if (code < 0) ++unplain;
-    const std::uint32_t k = code < 0 ? 0u : static_cast<std::uint32_t>(code);
+    const int code = kKmerCode(c);
+    unplain += code >> 2;
+    const std::uint32_t k = static_cast<std::uint32_t>(code & 3);
     forward = ((forward << 2) | k) & mask;
     reverse = (reverse >> 2) | ((3u - k) << topShift);
   };
@@ -310,7 +411,7 @@ void GraphDescrInitializer::frequencyGraph() {
     if (min > v) min = v;
     if (v > max) max = v;
     if (p + 1 < mPositionCount) {
-      if (kmerCode(seq[p]) < 0) --unplain;
+      unplain -= kKmerCode(seq[p]) >> 2;
       enter(seq[p + w]);
     }
   }

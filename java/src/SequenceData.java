@@ -1,0 +1,16 @@
+/** Stand-in for the application's SequenceData: owns at most one native peer in mPeer. */
+public class SequenceData {
+    static {
+        NativeLibrary.load();
+    }
+
+    public long mPeer;
+    public Object mSequenceDoc;
+
+    public SequenceData(Object sequenceDoc) {
+        mSequenceDoc = sequenceDoc;
+    }
+
+    public native void createGraphDescrInitializer();
+    public native void destroyGraphDescrInitializer();
+}

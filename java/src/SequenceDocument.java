@@ -1,0 +1,11 @@
+/** Stand-in for the application's sequence document. */
+public class SequenceDocument {
+    public byte[] mSequence;
+    public boolean mRNA;
+    public CompactVector mStringSearchResults;
+
+    public SequenceDocument(byte[] sequence, boolean rna) {
+        mSequence = sequence;
+        mRNA = rna;
+    }
+}

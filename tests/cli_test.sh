@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# End-to-end checks of the tavrel tool: outputs on the examples, and clear errors (one line
+# on stderr, non-zero exit, no partial output file) on bad input.
+# usage: cli_test.sh path/to/tavrel path/to/examples
+set -u
+tavrel=$1 examples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect_ok NAME PATTERN COMMAND...: exit 0 and stdout matching the extended regex.
+expect_ok() {
+  local name=$1 pattern=$2; shift 2
+  local out
+  if ! out=$("$@" 2>"$work/err"); then fail "$name: exit status $? ($(cat "$work/err"))"; return; fi
+  grep -E -q -- "$pattern" <<<"$out" || fail "$name: output does not match '$pattern': $(head -c 400 <<<"$out")"
+}
+
+# expect_error NAME PATTERN COMMAND...: non-zero exit, nothing on stdout, one stderr line
+# matching the pattern.
+expect_error() {
+  local name=$1 pattern=$2; shift 2
+  local out
+  if out=$("$@" 2>"$work/err"); then fail "$name: succeeded but should fail"; return; fi
+  [ -z "$out" ] || fail "$name: printed output before failing"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: stderr is not one line: $(cat "$work/err")"
+  grep -E -q -- "$pattern" "$work/err" || fail "$name: error '$(cat "$work/err")' does not match '$pattern'"
+}
+
+printf '>t\nGGCCAATTGGCC\n' >"$work/t.fa"
+printf 'ACGTQACGT\n' >"$work/bad.txt"
+printf '>empty\n\n' >"$work/empty.fa"
+
+# thermo
+expect_ok thermo-tsv $'^CG\t2\t-10.40\t-32.80\t' "$tavrel" thermo CG
+expect_ok thermo-json '"dH":-10.40,"dS":-32.80' "$tavrel" thermo CG --format json
+expect_ok thermo-rna $'^GG\t2\t-6.17\t-31.20' "$tavrel" thermo GG --rna
+expect_ok thermo-dG-25 $'^AAAAA\t5\t-26.96\t-80.60\t-2.93\t' "$tavrel" thermo AAAAA
+expect_ok thermo-context $'^ACGT\t' "$tavrel" thermo ACGT --context GACGTC
+expect_error thermo-letter "not a nucleotide code" "$tavrel" thermo ACGQ
+expect_error thermo-negative-conc "--conc must be above zero" "$tavrel" thermo ACGT --conc -5
+expect_error thermo-negative-na "--na must not be negative" "$tavrel" thermo ACGT --na -1
+expect_error thermo-format "--format must be tsv or json" "$tavrel" thermo ACGT --format xml
+expect_error thermo-none "no oligo given" "$tavrel" thermo
+
+# graph
+expect_ok graph-gc $'^1\t66.7' "$tavrel" graph "$work/t.fa" --curve gc --window 6
+expect_ok graph-summary $'^# maximum\t' "$tavrel" graph "$work/t.fa" --curve stability --window 5
+expect_ok graph-degeneracy $'^1\t0.602' "$tavrel" graph <(printf 'NACG\n') --curve degeneracy --window 1
+expect_ok graph-svg-out $'^position\tvalue' "$tavrel" graph "$examples/NC_005816.fa" --curve tm --window 20 --svg "$work/tm.svg"
+grep -q '</svg>' "$work/tm.svg" 2>/dev/null || fail "graph-svg: no complete SVG written"
+grep -q 'Tm (deg C)' "$work/tm.svg" 2>/dev/null || fail "graph-svg: axis label missing"
+expect_error graph-window "longer than the sequence" "$tavrel" graph "$work/t.fa" --curve gc --window 50 --svg "$work/no.svg"
+[ ! -e "$work/no.svg" ] || fail "graph-window: wrote an output file"
+expect_error graph-unreadable "cannot read" "$tavrel" graph "$work/missing.fa" --curve gc --window 5
+expect_error graph-empty "is empty" "$tavrel" graph "$work/empty.fa" --curve gc --window 5
+expect_error graph-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" graph "$work/bad.txt" --curve gc --window 2
+expect_error graph-curve "--curve must be" "$tavrel" graph "$work/t.fa" --curve nope --window 5
+expect_error graph-negative-conc "--conc must be above zero" "$tavrel" graph "$work/t.fa" --curve tm --window 5 --conc -1
+expect_error graph-svg-dir "cannot write" "$tavrel" graph "$work/t.fa" --curve gc --window 5 --svg "$work/nodir/x.svg"
+
+# general
+expect_error unknown-command "unknown command" "$tavrel" frobnicate
+expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all tool checks passed"
