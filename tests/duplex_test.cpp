@@ -215,6 +215,30 @@ void expectSame(const DuplexRecord& fast, const DuplexRecord& slow, const std::s
   EXPECT_EQ(entries(fast.positions.get()), entries(slow.positions.get())) << what;
 }
 
+void expectSameSlot(const DimerSlot& fast, const DimerSlot& slow, const std::string& what) {
+  EXPECT_EQ(fast.topPos, slow.topPos) << what;
+  EXPECT_EQ(fast.bottomPos, slow.bottomPos) << what;
+  EXPECT_EQ(fast.length, slow.length) << what;
+  EXPECT_EQ(fast.pairs, slow.pairs) << what;
+  EXPECT_EQ(std::memcmp(&fast.h, &slow.h, sizeof(float)), 0) << what;
+  EXPECT_EQ(std::memcmp(&fast.s, &slow.s, sizeof(float)), 0) << what;
+  EXPECT_EQ(std::memcmp(&fast.dG, &slow.dG, sizeof(float)), 0) << what;
+  EXPECT_EQ(entries(fast.positions.get()), entries(slow.positions.get())) << what;
+}
+
+// The three slots of findDimers against the reference built on the recursion.
+void compareDimers(const std::string& top, const std::string& bottom, float temperature,
+                   bool collect) {
+  DimerPair fast = pairOf(top, bottom), slow = pairOf(top, bottom);
+  const bool self = top == bottom;
+  findDimers(fast, temperature, self, collect, false);
+  findDimersExhaustive(slow, temperature, self, collect, false);
+  const std::string what = top + "/" + bottom;
+  expectSameSlot(fast.slotA, slow.slotA, what + " A");
+  expectSameSlot(fast.slotB, slow.slotB, what + " B");
+  expectSameSlot(fast.slotC, slow.slotC, what + " C");
+}
+
 // Every diagonal of the pair in the three modes, at a few temperatures.
 int compareAllDiagonals(const std::string& top, const std::string& bottom, bool collect) {
   const DimerPair pair = pairOf(top, bottom);
@@ -275,6 +299,8 @@ TEST(DuplexChainSearch, MatchesTheRecursionOnRandomOligos) {
     const std::string b = randomOligo(rng, length(rng), alphabet);
     found += compareAllDiagonals(a, b, i % 2 == 0);
     found += compareAllDiagonals(a, a, i % 2 == 1);
+    compareDimers(a, b, 37.0f, i % 2 == 0);
+    compareDimers(a, a, 50.0f, true);
   }
   EXPECT_GT(found, 1000);
 }
@@ -293,11 +319,13 @@ TEST(DuplexChainSearch, MatchesTheRecursionOnManyRunDiagonals) {
                                        : std::string("GCAGCAGCAGCAGCAGCAGCAGCAGCAGCA").substr(0, length);
     const std::string bottom = partnerFor(rng, top, pattern);
     compareAllDiagonals(top, bottom, i % 2 == 0);
+    compareDimers(top, bottom, 37.0f, true);
   }
   // Self-complementary repeats.
   for (const char* repeat : {"ACGTACGTACGTACGTACGT", "GCGCGCGCGCGCGCGCGC", "AATTAATTAATTAATTAA",
                              "GGCCAAGGCCAAGGCCAA", "CAGCTGCAGCTGCAGCTG"}) {
     compareAllDiagonals(repeat, repeat, true);
+    compareDimers(repeat, repeat, 25.0f, true);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chem/nucleotides.h"
+#include "chem/pair_table.h"
 
 namespace tavrel {
 namespace {
@@ -101,22 +102,33 @@ constexpr MismatchLookup kMismatchLookup = buildMismatchLookup();
 
 // ---- the pieces shared by the exhaustive and the fast search ---------------------------
 
-// Whether diagonal position k is paired.
-inline bool pairedAt(const DimerPair& pair, int p1, int p2, int k, bool rna) {
-  return pairsWith(pair.top[p1 + k], complementBase(pair.bottom[p2 - k], rna), rna);
-}
+// Pairing of diagonal position k straight from the letter functions (the reference).
+struct DirectPairing {
+  bool operator()(const DimerPair& pair, int p1, int p2, int k, bool rna) const {
+    return pairsWith(pair.top[p1 + k], complementBase(pair.bottom[p2 - k], rna), rna);
+  }
+};
+
+// The same answer from the pair table.
+struct TablePairing {
+  const PairTable& table;
+  bool operator()(const DimerPair& pair, int p1, int p2, int k, bool rna) const {
+    return table.pairs(pair.top[p1 + k], pair.bottom[p2 - k], rna);
+  }
+};
 
 // Scans from k0 for the first run of two or more pairs. On success `c` holds the run with
 // its nearest-neighbour and terminal sums, and `stop` the position where the scan stopped
 // (the first unpaired position after the run, or n).
-bool scanRun(const DimerPair& pair, int k0, int p1, int p2, int n, bool rna, DuplexRecord& c,
-             int& stop) {
+template <typename Pairing>
+bool scanRun(const DimerPair& pair, Pairing paired, int k0, int p1, int p2, int n, bool rna,
+             DuplexRecord& c, int& stop) {
   int counter = 0;
   float h = 0.0f, s = 0.0f;
   Thermo firstEnd, lastEnd;
   int k = k0;
   for (; k < n; ++k) {
-    if (pairedAt(pair, p1, p2, k, rna)) {
+    if (paired(pair, p1, p2, k, rna)) {
       if (counter == 0) {
         c.first = c.last = static_cast<std::int16_t>(k);
         c.pairs = 1;
@@ -224,7 +236,7 @@ void exhaustive(const DimerPair& pair, DuplexRecord& b, int k0, int mode, int p1
                 float temperature, bool collect, bool rna) {
   DuplexRecord c;
   int stop = n;
-  if (!scanRun(pair, k0, p1, p2, n, rna, c, stop)) return;
+  if (!scanRun(pair, DirectPairing{}, k0, p1, p2, n, rna, c, stop)) return;
   if (rna) return;  // the diagonal search reports nothing for RNA
   finishRun(pair, c, p1, p2, n, temperature);
   if (collect) c.positions = makePositions(p1 + c.first, p1 + c.last);
@@ -281,21 +293,48 @@ void exhaustive(const DimerPair& pair, DuplexRecord& b, int k0, int mode, int p1
 
 enum class Order { kFree, kAnchoredLast, kAnchoredFirst };
 
-// The decision at run i (1 .. r-1) that makes the recursion build `chain` with the fewest
-// detours: 0 join, 1 skip, 2 restart (anchored-first order: 0 skip, 1 join).
-int decisionAt(const std::vector<int>& chain, const std::vector<char>& member, int i, Order order) {
-  if (order == Order::kAnchoredFirst) return member[i] ? 1 : 0;
-  const int a = chain.front();
-  if (a == 0 || i > a) return member[i] ? 0 : 1;
-  return i < a ? 0 : 2;
+// Working space of the fast search, reused from diagonal to diagonal of one dimer search.
+struct DiagonalScratch {
+  std::vector<DuplexRecord> runs;  // the runs of the diagonal, with their own sums and dG
+  std::vector<Thermo> m1, m2;      // mismatch after each run's last / before its first pair
+  std::vector<double> bestRest;    // best exact dG change of a continuation after run j
+  std::vector<int> next;           // the run that continuation takes next (-1: stop)
+  std::vector<int> chain, bestChain;
+  std::vector<char> memberX, memberY;
+};
+
+// All runs of the diagonal from k0, each with its dangling terms and dG (DNA only).
+void collectRuns(const DimerPair& pair, const PairTable& table, int k0, int p1, int p2, int n,
+                 float temperature, std::vector<DuplexRecord>& runs) {
+  runs.clear();
+  for (int k = k0; k < n;) {
+    DuplexRecord c;
+    int stop = n;
+    if (!scanRun(pair, TablePairing{table}, k, p1, p2, n, false, c, stop)) break;
+    finishRun(pair, c, p1, p2, n, temperature);
+    runs.push_back(std::move(c));
+    k = stop;
+  }
 }
 
-bool decidedEarlier(const std::vector<int>& x, const std::vector<int>& y, int r, Order order) {
-  std::vector<char> mx(static_cast<std::size_t>(r), 0), my(static_cast<std::size_t>(r), 0);
-  for (int i : x) mx[static_cast<std::size_t>(i)] = 1;
-  for (int i : y) my[static_cast<std::size_t>(i)] = 1;
+// The decision at run i (1 .. r-1) that makes the recursion build the chain with the fewest
+// detours: 0 join, 1 skip, 2 restart (anchored-first order: 0 skip, 1 join).
+int decisionAt(int firstRun, const std::vector<char>& member, int i, Order order) {
+  if (order == Order::kAnchoredFirst) return member[static_cast<std::size_t>(i)] ? 1 : 0;
+  if (firstRun == 0 || i > firstRun) return member[static_cast<std::size_t>(i)] ? 0 : 1;
+  return i < firstRun ? 0 : 2;
+}
+
+// Whether the recursion reaches chain x by an earlier sequence of decisions than chain y.
+bool decidedEarlier(const std::vector<int>& x, const std::vector<int>& y, int r, Order order,
+                    DiagonalScratch& scratch) {
+  scratch.memberX.assign(static_cast<std::size_t>(r), 0);
+  scratch.memberY.assign(static_cast<std::size_t>(r), 0);
+  for (int i : x) scratch.memberX[static_cast<std::size_t>(i)] = 1;
+  for (int i : y) scratch.memberY[static_cast<std::size_t>(i)] = 1;
   for (int i = 1; i < r; ++i) {
-    const int dx = decisionAt(x, mx, i, order), dy = decisionAt(y, my, i, order);
+    const int dx = decisionAt(x.front(), scratch.memberX, i, order);
+    const int dy = decisionAt(y.front(), scratch.memberY, i, order);
     if (dx != dy) return dx < dy;
   }
   return false;
@@ -303,50 +342,45 @@ bool decidedEarlier(const std::vector<int>& x, const std::vector<int>& y, int r,
 
 class ChainSearch {
  public:
-  ChainSearch(const DimerPair& pair, std::vector<DuplexRecord>& runs, int p1, int p2,
-              float temperature, Order order)
-      : mPair(pair), mRuns(runs), mR(static_cast<int>(runs.size())), mP1(p1), mP2(p2),
-        mT(temperature), mOrder(order) {}
+  ChainSearch(const DimerPair& pair, DiagonalScratch& scratch, int p1, int p2, float temperature,
+              Order order)
+      : mPair(pair), mScratch(scratch), mRuns(scratch.runs), mR(static_cast<int>(scratch.runs.size())),
+        mP1(p1), mP2(p2), mT(temperature), mOrder(order) {}
 
-  // The winning chain (run indices in order) and its sums.
+  // Leaves the winning chain (run indices in order) in scratch.bestChain.
   void run() {
     prepare();
     seedIncumbent();
-    std::vector<int> chain;
-    chain.reserve(static_cast<std::size_t>(mR));
+    std::vector<int>& chain = mScratch.chain;
     const int starts = mOrder == Order::kAnchoredFirst ? 1 : mR;
     for (int a = 0; a < starts; ++a) {
-      const DuplexRecord& c = mRuns[static_cast<std::size_t>(a)];
+      const DuplexRecord& c = run(a);
       if (pruned(c.dG, a)) continue;
       chain.assign(1, a);
-      extend(chain, c.h, c.s, c.dG);
+      extend(c.h, c.s, c.dG);
     }
   }
 
-  const std::vector<int>& bestChain() const { return mBestChain; }
   float bestH() const { return mBestH; }
   float bestS() const { return mBestS; }
   float bestDG() const { return mBestDG; }
 
  private:
+  const DuplexRecord& run(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
   bool canEnd(int j) const { return mOrder != Order::kAnchoredLast || j == mR - 1; }
-
-  float factor(int j, int k) const {
-    return loopEndFactor(mRuns[static_cast<std::size_t>(k)].first -
-                         mRuns[static_cast<std::size_t>(j)].last - 1);
-  }
+  float factor(int j, int k) const { return loopEndFactor(run(k).first - run(j).last - 1); }
 
   Thermo join(float h, float s, int j, int k) const {
-    return joinedSums(h, s, mRuns[static_cast<std::size_t>(j)].lastEnd,
-                      mRuns[static_cast<std::size_t>(k)], mM1[static_cast<std::size_t>(j)],
-                      mM2[static_cast<std::size_t>(k)], factor(j, k));
+    return joinedSums(h, s, run(j).lastEnd, run(k), mScratch.m1[static_cast<std::size_t>(j)],
+                      mScratch.m2[static_cast<std::size_t>(k)], factor(j, k));
   }
 
   // Exact dG change of appending run k to a chain that ends with run j.
   double delta(int j, int k) const {
-    const DuplexRecord& b = mRuns[static_cast<std::size_t>(j)];
-    const DuplexRecord& c = mRuns[static_cast<std::size_t>(k)];
-    const Thermo m1 = mM1[static_cast<std::size_t>(j)], m2 = mM2[static_cast<std::size_t>(k)];
+    const DuplexRecord& b = run(j);
+    const DuplexRecord& c = run(k);
+    const Thermo m1 = mScratch.m1[static_cast<std::size_t>(j)];
+    const Thermo m2 = mScratch.m2[static_cast<std::size_t>(k)];
     const float f = factor(j, k);
     const float ph = (b.lastEnd.h + c.firstEnd.h) * f;  // the same float product as the fold
     const float ps = (b.lastEnd.s + c.firstEnd.s) * f;
@@ -357,39 +391,39 @@ class ChainSearch {
 
   void prepare() {
     const std::size_t r = static_cast<std::size_t>(mR);
-    mM1.resize(r);
-    mM2.resize(r);
+    mScratch.m1.assign(r, Thermo{});
+    mScratch.m2.assign(r, Thermo{});
     double pairs = 0;
     for (std::size_t i = 0; i < r; ++i) {
-      const DuplexRecord& run = mRuns[i];
-      if (i + 1 < r) mM1[i] = innerMismatchAfter(mPair, mP1, mP2, run.last);
-      if (i > 0) mM2[i] = innerMismatchBefore(mPair, mP1, mP2, run.first);
-      pairs += run.pairs;
+      const DuplexRecord& c = mRuns[i];
+      if (i + 1 < r) mScratch.m1[i] = innerMismatchAfter(mPair, mP1, mP2, c.last);
+      if (i > 0) mScratch.m2[i] = innerMismatchBefore(mPair, mP1, mP2, c.first);
+      pairs += c.pairs;
     }
     // Best exact dG change any admissible continuation of a chain ending at j can bring.
-    mBestRest.assign(r, 0.0);
-    mNext.assign(r, -1);
+    mScratch.bestRest.assign(r, 0.0);
+    mScratch.next.assign(r, -1);
     for (int j = mR - 1; j >= 0; --j) {
       double best = 0.0;
       int next = -1;
       bool have = canEnd(j);
       for (int k = j + 1; k < mR; ++k) {
-        const double v = delta(j, k) + mBestRest[static_cast<std::size_t>(k)];
+        const double v = delta(j, k) + mScratch.bestRest[static_cast<std::size_t>(k)];
         if (!have || v < best) {
           best = v;
           next = k;
           have = true;
         }
       }
-      mBestRest[static_cast<std::size_t>(j)] = best;
-      mNext[static_cast<std::size_t>(j)] = next;
+      mScratch.bestRest[static_cast<std::size_t>(j)] = best;
+      mScratch.next[static_cast<std::size_t>(j)] = next;
     }
     // Every partial sum of a fold is bounded by the absolute mass of the terms that enter
     // it: at most 125 (h) and 370 (s) per pair step, 2 x 37.2 / 2 x 105 terminal and 2 x 70
     // / 2 x 200 dangling terms per run, and per join two mismatches (219 / 662), two
     // terminal terms and their weighted sum. Each join rounds six times in h and six in s,
     // each time by at most 2^-24 of the partial sum; the two dG roundings to float add
-    // 2^-24 of |dG| each.
+    // 2^-24 of |dG| each. The margin takes half as much again.
     const double t = std::fabs(static_cast<double>(mT) + 273.15) / 1000;
     const double hMax = 125.0 * pairs + 800.0 * mR;
     const double sMax = 370.0 * pairs + 2500.0 * mR;
@@ -399,7 +433,7 @@ class ChainSearch {
   }
 
   bool pruned(float dG, int j) const {
-    return mHaveBest && dG + mBestRest[static_cast<std::size_t>(j)] - mMargin > mBestDG;
+    return mHaveBest && dG + mScratch.bestRest[static_cast<std::size_t>(j)] - mMargin > mBestDG;
   }
 
   // The chain that the exact arithmetic prefers, folded in float: a tight first bound.
@@ -408,65 +442,134 @@ class ChainSearch {
     double best = 0.0;
     const int starts = mOrder == Order::kAnchoredFirst ? 1 : mR;
     for (int i = 0; i < starts; ++i) {
-      const double v = mRuns[static_cast<std::size_t>(i)].dG + mBestRest[static_cast<std::size_t>(i)];
+      const double v = run(i).dG + mScratch.bestRest[static_cast<std::size_t>(i)];
       if (i == 0 || v < best) {
         best = v;
         a = i;
       }
     }
-    std::vector<int> chain(1, a);
-    const DuplexRecord& first = mRuns[static_cast<std::size_t>(a)];
-    float h = first.h, s = first.s, dG = first.dG;
-    for (int j = a; mNext[static_cast<std::size_t>(j)] >= 0; j = mNext[static_cast<std::size_t>(j)]) {
-      const int k = mNext[static_cast<std::size_t>(j)];
+    std::vector<int>& chain = mScratch.chain;
+    chain.assign(1, a);
+    float h = run(a).h, s = run(a).s, dG = run(a).dG;
+    for (int j = a; mScratch.next[static_cast<std::size_t>(j)] >= 0;) {
+      const int k = mScratch.next[static_cast<std::size_t>(j)];
       const Thermo joined = join(h, s, j, k);
       h = joined.h;
       s = joined.s;
       dG = duplexDG(h, s, mT);
       chain.push_back(k);
+      j = k;
     }
-    consider(chain, h, s, dG);
+    consider(h, s, dG);
   }
 
-  void consider(const std::vector<int>& chain, float h, float s, float dG) {
+  void consider(float h, float s, float dG) {
     if (mHaveBest && !(dG < mBestDG) &&
-        !(dG == mBestDG && decidedEarlier(chain, mBestChain, mR, mOrder)))
+        !(dG == mBestDG && decidedEarlier(mScratch.chain, mScratch.bestChain, mR, mOrder, mScratch)))
       return;
     mHaveBest = true;
-    mBestChain = chain;
+    mScratch.bestChain = mScratch.chain;
     mBestH = h;
     mBestS = s;
     mBestDG = dG;
   }
 
-  void extend(std::vector<int>& chain, float h, float s, float dG) {
-    const int j = chain.back();
+  void extend(float h, float s, float dG) {
+    const int j = mScratch.chain.back();
     if (pruned(dG, j)) return;
-    if (canEnd(j)) consider(chain, h, s, dG);
+    if (canEnd(j)) consider(h, s, dG);
     for (int k = j + 1; k < mR; ++k) {
       const Thermo joined = join(h, s, j, k);
       const float dGJ = duplexDG(joined.h, joined.s, mT);
       if (pruned(dGJ, k)) continue;
-      chain.push_back(k);
-      extend(chain, joined.h, joined.s, dGJ);
-      chain.pop_back();
+      mScratch.chain.push_back(k);
+      extend(joined.h, joined.s, dGJ);
+      mScratch.chain.pop_back();
     }
   }
 
   const DimerPair& mPair;
-  std::vector<DuplexRecord>& mRuns;
+  DiagonalScratch& mScratch;
+  const std::vector<DuplexRecord>& mRuns;
   int mR;
   int mP1, mP2;
   float mT;
   Order mOrder;
-  std::vector<Thermo> mM1, mM2;
-  std::vector<double> mBestRest;
-  std::vector<int> mNext;
   double mMargin = 0.0;
   bool mHaveBest = false;
-  std::vector<int> mBestChain;
   float mBestH = 0.0f, mBestS = 0.0f, mBestDG = 0.0f;
 };
+
+// The most stable chain of the collected runs that the mode admits, into `best` (which is
+// empty on entry); nothing when there is no run.
+void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int p1, int p2, int n,
+                 float temperature, bool collect, DuplexRecord& best) {
+  const std::vector<DuplexRecord>& runs = scratch.runs;
+  if (runs.empty()) return;
+  Order order = Order::kFree;
+  if (mode == kDuplexAnchoredFirst && runs.front().first == 0) order = Order::kAnchoredFirst;
+  if (mode == kDuplexAnchoredLast && runs.back().last == n - 1) order = Order::kAnchoredLast;
+
+  const DuplexRecord* firstRun = &runs.front();
+  const DuplexRecord* lastRun = firstRun;
+  float h = firstRun->h, s = firstRun->s, dG = firstRun->dG;
+  int pairs = firstRun->pairs;
+  scratch.bestChain.assign(1, 0);
+  if (runs.size() > 1) {
+    ChainSearch search(pair, scratch, p1, p2, temperature, order);
+    search.run();
+    firstRun = &runs[static_cast<std::size_t>(scratch.bestChain.front())];
+    lastRun = &runs[static_cast<std::size_t>(scratch.bestChain.back())];
+    h = search.bestH();
+    s = search.bestS();
+    dG = search.bestDG();
+    pairs = 0;
+    for (int i : scratch.bestChain) pairs += runs[static_cast<std::size_t>(i)].pairs;
+  }
+  best.first = firstRun->first;
+  best.last = lastRun->last;
+  best.pairs = static_cast<std::int16_t>(pairs);
+  best.h = h;
+  best.s = s;
+  best.dG = dG;
+  best.firstEnd = firstRun->firstEnd;
+  best.lastEnd = lastRun->lastEnd;
+  best.loop = lastRun->loop;
+  best.positions.reset();
+  if (collect) {
+    best.positions = std::make_unique<PositionList>();
+    for (int i : scratch.bestChain) {
+      best.positions->append(static_cast<short>(p1 + runs[static_cast<std::size_t>(i)].first));
+      best.positions->append(static_cast<short>(p1 + runs[static_cast<std::size_t>(i)].last));
+    }
+  }
+}
+
+// scanDiagonal on collected runs: the runs of a diagonal are the same for the three modes.
+void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& scratch, int p1,
+                      int p2, int n, float temperature, bool skipSecondEnd, bool collect,
+                      bool rna) {
+  if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
+  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
+  if (scratch.runs.empty()) return;
+  DuplexRecord c;
+  chooseChain(pair, scratch, kDuplexFree, p1, p2, n, temperature, collect, c);
+  storeDimerSlot(pair.slotC, c, p1 + c.first, p2 - c.first);
+  c.clear();
+
+  const auto paired = [&](int topIndex, int bottomIndex) {
+    return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
+  };
+  if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
+    chooseChain(pair, scratch, kDuplexAnchoredLast, p1, p2, n, temperature, collect, c);
+    storeDimerSlot(pair.slotA, c, p1 + c.first, p2 - c.first);
+    c.clear();
+  }
+  if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
+    chooseChain(pair, scratch, kDuplexAnchoredFirst, p1, p2, n, temperature, collect, c);
+    storeDimerSlot(pair.slotB, c, p1 + c.first, p2 - c.first);
+  }
+}
 
 }  // namespace
 
@@ -551,6 +654,37 @@ void findDuplexOnDiagonalExhaustive(const DimerPair& pair, DuplexRecord& best, i
   exhaustive(pair, best, k0, mode, p1, p2, n, temperature, collect, rna);
 }
 
+void findDimersExhaustive(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect,
+                          bool rna) {
+  pair.slotA.clear();
+  pair.slotB.clear();
+  pair.slotC.clear();
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  if (pair.top == nullptr || pair.bottom == nullptr) return;
+  const auto paired = [&](int topIndex, int bottomIndex) {
+    return pairsWith(pair.top[topIndex], complementBase(pair.bottom[bottomIndex], rna), rna);
+  };
+  for (int t = 1; t <= l1 + l2 - 3; ++t) {
+    const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
+    const int p2 = t <= l2 - 1 ? t : l2 - 1;
+    const int n = std::min(p2 + 1, l1 - p1);
+    if (n < 2) continue;
+    DuplexRecord c;
+    exhaustive(pair, c, 0, kDuplexFree, p1, p2, n, temperature, collect, rna);
+    if (!c.empty()) storeDimerSlot(pair.slotC, c, p1 + c.first, p2 - c.first);
+    c.clear();
+    if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
+      exhaustive(pair, c, 0, kDuplexAnchoredLast, p1, p2, n, temperature, collect, rna);
+      if (!c.empty()) storeDimerSlot(pair.slotA, c, p1 + c.first, p2 - c.first);
+      c.clear();
+    }
+    if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
+      exhaustive(pair, c, 0, kDuplexAnchoredFirst, p1, p2, n, temperature, collect, rna);
+      if (!c.empty()) storeDimerSlot(pair.slotB, c, p1 + c.first, p2 - c.first);
+    }
+  }
+}
+
 void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int mode, int p1,
                           int p2, int n, float temperature, bool collect, bool rna) {
   // Continuing a chain the caller already holds: the recursion itself.
@@ -559,51 +693,9 @@ void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int
     return;
   }
   if (rna || !std::isfinite(temperature)) return;
-
-  std::vector<DuplexRecord> runs;
-  for (int k = k0; k < n;) {
-    DuplexRecord c;
-    int stop = n;
-    if (!scanRun(pair, k, p1, p2, n, false, c, stop)) break;
-    finishRun(pair, c, p1, p2, n, temperature);
-    runs.push_back(std::move(c));
-    k = stop;
-  }
-  if (runs.empty()) return;
-  if (runs.size() == 1) {
-    best = std::move(runs.front());
-    if (collect) best.positions = makePositions(p1 + best.first, p1 + best.last);
-    return;
-  }
-
-  Order order = Order::kFree;
-  if (mode == kDuplexAnchoredFirst && runs.front().first == 0) order = Order::kAnchoredFirst;
-  if (mode == kDuplexAnchoredLast && runs.back().last == n - 1) order = Order::kAnchoredLast;
-
-  ChainSearch search(pair, runs, p1, p2, temperature, order);
-  search.run();
-  const std::vector<int>& chain = search.bestChain();
-  const DuplexRecord& firstRun = runs[static_cast<std::size_t>(chain.front())];
-  const DuplexRecord& lastRun = runs[static_cast<std::size_t>(chain.back())];
-  best.first = firstRun.first;
-  best.last = lastRun.last;
-  int pairs = 0;
-  for (int i : chain) pairs += runs[static_cast<std::size_t>(i)].pairs;
-  best.pairs = static_cast<std::int16_t>(pairs);
-  best.h = search.bestH();
-  best.s = search.bestS();
-  best.dG = search.bestDG();
-  best.firstEnd = firstRun.firstEnd;
-  best.lastEnd = lastRun.lastEnd;
-  best.loop = lastRun.loop;
-  best.positions.reset();
-  if (collect) {
-    best.positions = std::make_unique<PositionList>();
-    for (int i : chain) {
-      best.positions->append(static_cast<short>(p1 + runs[static_cast<std::size_t>(i)].first));
-      best.positions->append(static_cast<short>(p1 + runs[static_cast<std::size_t>(i)].last));
-    }
-  }
+  DiagonalScratch scratch;
+  collectRuns(pair, PairTable::instance(), k0, p1, p2, n, temperature, scratch.runs);
+  chooseChain(pair, scratch, mode, p1, p2, n, temperature, collect, best);
 }
 
 void storeDimerSlot(DimerSlot& slot, DuplexRecord& c, int topPos, int bottomPos) {
@@ -620,30 +712,9 @@ void storeDimerSlot(DimerSlot& slot, DuplexRecord& c, int topPos, int bottomPos)
 
 void scanDiagonal(DimerPair& pair, int p1, int p2, int n, float temperature, bool skipSecondEnd,
                   bool collect, bool rna) {
-  DuplexRecord c;
-  findDuplexOnDiagonal(pair, c, 0, kDuplexFree, p1, p2, n, temperature, collect, rna);
-  if (!c.empty()) {
-    storeDimerSlot(pair.slotC, c, p1 + c.first, p2 - c.first);
-    c.clear();
-  }
-
-  const auto paired = [&](int topIndex, int bottomIndex) {
-    return pairsWith(pair.top[topIndex], complementBase(pair.bottom[bottomIndex], rna), rna);
-  };
-  if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
-    findDuplexOnDiagonal(pair, c, 0, kDuplexAnchoredLast, p1, p2, n, temperature, collect, rna);
-    if (!c.empty()) {
-      storeDimerSlot(pair.slotA, c, p1 + c.first, p2 - c.first);
-      c.clear();
-    }
-  }
-  if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
-    findDuplexOnDiagonal(pair, c, 0, kDuplexAnchoredFirst, p1, p2, n, temperature, collect, rna);
-    if (!c.empty()) {
-      storeDimerSlot(pair.slotB, c, p1 + c.first, p2 - c.first);
-      c.clear();
-    }
-  }
+  DiagonalScratch scratch;
+  scanDiagonalWith(pair, PairTable::instance(), scratch, p1, p2, n, temperature, skipSecondEnd,
+                   collect, rna);
 }
 
 void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect, bool rna) {
@@ -652,12 +723,15 @@ void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool col
   pair.slotC.clear();
   const int l1 = pair.topLength, l2 = pair.bottomLength;
   if (pair.top == nullptr || pair.bottom == nullptr || l1 < 2 || l2 < 2) return;
+  if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
+  const PairTable& table = PairTable::instance();
+  DiagonalScratch scratch;
   for (int t = 1; t <= l1 + l2 - 3; ++t) {
     const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
     const int p2 = t <= l2 - 1 ? t : l2 - 1;
     const int n = std::min(p2 + 1, l1 - p1);
     if (n < 2) continue;
-    scanDiagonal(pair, p1, p2, n, temperature, skipSecondEnd, collect, rna);
+    scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna);
   }
 }
 

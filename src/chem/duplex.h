@@ -104,6 +104,11 @@ void findDuplexOnDiagonalExhaustive(const DimerPair& pair, DuplexRecord& best, i
                                     int p1, int p2, int n, float temperature, bool collect,
                                     bool rna);
 
+// findDimers on the literal recursion: the reference for the fast search, and the naive
+// baseline of the benchmark.
+void findDimersExhaustive(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect,
+                          bool rna);
+
 // Appends run c to chain b with the joined sums; c is left empty. When collecting, c's
 // position entries move to the end of b's list.
 void mergeDuplex(DuplexRecord& b, DuplexRecord& c, float h, float s, float dG, bool collect);

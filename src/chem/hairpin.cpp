@@ -6,6 +6,7 @@
 
 #include "chem/nearest_neighbour.h"
 #include "chem/nucleotides.h"
+#include "chem/pair_table.h"
 
 namespace tavrel {
 namespace {
@@ -71,11 +72,12 @@ bool scanStem(int k0, const char* seq, int len, int i, int j, float temperature,
               bool collect, bool d5, bool d3, bool rna, DuplexRecord& c, int& stop,
               float& innerLoop) {
   const int half = (j - i + 1) / 2;
+  const PairTable& table = PairTable::instance();
   int counter = 0;
   float h = 0.0f, s = 0.0f;
   int k = k0;
   for (; k < half; ++k) {
-    const bool paired = k < half - 1 && pairsWith(seq[i + k], complementBase(seq[j - k], rna), rna);
+    const bool paired = k < half - 1 && table.pairs(seq[i + k], seq[j - k], rna);
     if (paired && counter == 0) {
       c.first = c.last = static_cast<std::int16_t>(k);
       c.pairs = 1;
