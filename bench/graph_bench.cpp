@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kLength = 1000000;
 constexpr int kWindow = 20;
-constexpr int kFrequencyWindow = 10;  // a 4^k table: 4^20 entries would not fit in memory
+// The frequency curve reads a table of 4^window entries, so it runs with a k-mer window
+// (4^20 entries would not fit in memory): k = 8 (128 KiB table) and k = 10 (2 MiB).
 
 const std::string& templateLetters() {
   static const std::string letters = [] {
@@ -64,10 +65,12 @@ BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
 template <void (tavrel::GraphDescrInitializer::*Curve)()>
 void BM_Curve(benchmark::State& state) {
   const std::string& s = templateLetters();
-  const int window = Curve == &tavrel::GraphDescrInitializer::frequencyGraph ? kFrequencyWindow : kWindow;
+  const int window = static_cast<int>(state.range(0));
   const int positions = kLength - window + 1;
   std::vector<std::int16_t> values(static_cast<std::size_t>(positions));
-  std::vector<std::uint16_t> table(std::size_t{1} << (2 * kFrequencyWindow));
+  std::vector<std::uint16_t> table(Curve == &tavrel::GraphDescrInitializer::frequencyGraph
+                                       ? std::size_t{1} << (2 * window)
+                                       : 1);
   std::mt19937 rng(7);
   for (auto& v : table) v = static_cast<std::uint16_t>(rng() % 5000);
   tavrel::GraphDescrInitializer g(s.data(), false);
@@ -89,12 +92,12 @@ void BM_Curve(benchmark::State& state) {
   report(state, threadSeconds() - start, positions);
 }
 using G = tavrel::GraphDescrInitializer;
-BENCHMARK_TEMPLATE(BM_Curve, &G::stabilityGraph)->Name("BM_Stability")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Curve, &G::dgGraph)->Name("BM_DG_dangling")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Curve, &G::tmGraph)->Name("BM_TM_dangling")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Curve, &G::gcGraph)->Name("BM_GC")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Curve, &G::degeneracyGraph)->Name("BM_Degeneracy")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Curve, &G::frequencyGraph)->Name("BM_Frequency_k10")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Curve, &G::stabilityGraph)->Name("BM_Stability")->Arg(kWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Curve, &G::dgGraph)->Name("BM_DG_dangling")->Arg(kWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Curve, &G::tmGraph)->Name("BM_TM_dangling")->Arg(kWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Curve, &G::gcGraph)->Name("BM_GC")->Arg(kWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Curve, &G::degeneracyGraph)->Name("BM_Degeneracy")->Arg(kWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Curve, &G::frequencyGraph)->Name("BM_Frequency")->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -99,6 +99,80 @@ expect_error duplex-no-pos "--pos N is required" "$tavrel" duplex ACGTAC --templ
 expect_error duplex-bad-pos "--pos needs a whole number" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos 1.5
 expect_error duplex-unreadable "cannot read" "$tavrel" duplex ACGTAC --template "$work/missing.fa" --pos 1
 
+# restrict
+printf '>r\nGAATTCAAGGATCCTTGAATTC\n' >"$work/r.fa"
+printf 'ATTCGGGGGA\n' >"$work/circle.txt"
+printf '# name and site\nMyEco G^AATTC\nMyBsa ggtctc  # lower case is fine\n' >"$work/enzymes.txt"
+printf 'EcoRI GAATTC\nBad GAQTTC\n' >"$work/bad-enzymes.txt"
+expect_ok restrict-builtin $'\nEcoRI\tGAATTC\t2\t1,17\n' "$tavrel" restrict "$work/r.fa"
+expect_ok restrict-selected $'enzyme\tsite\tsites\tpositions\nBamHI\tGGATCC\t1\t9\nEcoRI\tGAATTC\t2\t1,17\n$' "$tavrel" restrict "$work/r.fa" --enzymes bamhi,EcoRI
+expect_ok restrict-plasmid $'EcoRI\tGAATTC\t3\t546,1962,8753\nBsaI\tGGTCTC\t2\t343,579\nBglI\tGCCNNNNNGGC\t2\t1307,1723' "$tavrel" restrict "$examples/NC_005816.fa" --enzymes EcoRI,BsaI,BglI
+expect_ok restrict-circular $'EcoRI\tGAATTC\t1\t9$' "$tavrel" restrict "$work/circle.txt" --circular --enzymes EcoRI
+expect_ok restrict-linear-no-wrap $'EcoRI\tGAATTC\t0\t$' "$tavrel" restrict "$work/circle.txt" --enzymes EcoRI
+expect_ok restrict-region $'EcoRI\tGAATTC\t1\t17$' "$tavrel" restrict "$work/r.fa" --region 2-22 --enzymes EcoRI
+expect_ok restrict-region-end $'EcoRI\tGAATTC\t0\t$' "$tavrel" restrict "$work/r.fa" --region 2-21 --enzymes EcoRI
+expect_ok restrict-file $'MyEco\tGAATTC\t2\t1,17\nMyBsa\tGGTCTC\t0\t$' "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/enzymes.txt"
+expect_ok restrict-limit $'EcoRI\tGAATTC\t2\t1,17\n# stopped: the limit of 2 sites was reached at EcoRI; later enzymes were not searched$' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,BamHI --max-sites 2
+expect_ok restrict-json '"name":"EcoRI","site":"GAATTC","positions":\[1,17\]' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI --format json
+expect_error restrict-unknown "unknown enzyme 'Foo'" "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,Foo
+expect_error restrict-bad-site "bad-enzymes.txt:2: 'Q' is not an IUPAC nucleotide code" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/bad-enzymes.txt"
+expect_error restrict-no-enzyme-file "cannot read" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/missing.txt"
+expect_error restrict-region-beyond "--region ends after sequence 'r'" "$tavrel" restrict "$work/r.fa" --region 5-100
+expect_error restrict-region-form "--region must be A-B" "$tavrel" restrict "$work/r.fa" --region 5
+expect_error restrict-region-order "1 <= A <= B" "$tavrel" restrict "$work/r.fa" --region 9-3
+expect_error restrict-region-circular "cannot be combined" "$tavrel" restrict "$work/r.fa" --region 1-5 --circular
+expect_error restrict-max-sites "--max-sites must be at least 1" "$tavrel" restrict "$work/r.fa" --max-sites 0
+expect_error restrict-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" restrict "$work/bad.txt"
+
+# find
+expect_ok find-alternatives $'^sequence\tposition\nr\t1\nr\t9\nr\t17\n$' "$tavrel" find GAATTC+ggatcc "$work/r.fa"
+expect_ok find-other-strand $'^sequence\tposition\nt\t2\nt\t4\n$' "$tavrel" find ACG+GTA <(printf '>t\nACGTACG\n') --other-strand
+expect_ok find-degenerate $'\nt\t1\nt\t2\nt\t3\n$' "$tavrel" find NNN <(printf '>t\nACGTA\n') --degenerate
+expect_ok find-mismatches $'\nt\t2\nt\t3\nt\t4\n$' "$tavrel" find TTT <(printf '>t\nACGTACG\n') --mismatches 2
+expect_ok find-json '"positions":\[1,5\]' "$tavrel" find ACG <(printf '>t\nACGTACG\n') --format json
+expect_error find-empty-alternative "empty alternative" "$tavrel" find ACG+ "$work/r.fa"
+expect_error find-letter "'Q' is not a nucleotide code" "$tavrel" find ACQ "$work/r.fa"
+expect_error find-mismatches-negative "--mismatches must not be negative" "$tavrel" find ACG "$work/r.fa" --mismatches -1
+expect_error find-args "give a pattern and one sequence file" "$tavrel" find ACG
+
+# restrict-protein
+printf '>prot\nMGSKLL*LLLLL\n' >"$work/p.fa"
+printf '# name, frame patterns\nGSsite GS WW WW\nStopper s . .\n' >"$work/patterns.txt"
+printf 'Odd GS WW\n' >"$work/bad-patterns.txt"
+expect_ok protein-sites $'GSsite\t1\t4\nStopper\t2\t4,19\n$' "$tavrel" restrict-protein "$work/p.fa" --patterns "$work/patterns.txt"
+expect_ok protein-limit $'GSsite\t1\t4\n# stopped' "$tavrel" restrict-protein "$work/p.fa" --patterns "$work/patterns.txt" --max-sites 1
+expect_error protein-patterns-required "--patterns is required" "$tavrel" restrict-protein "$work/p.fa"
+expect_error protein-bad-patterns "bad-patterns.txt:1: expected 'NAME P0 P1 P2'" "$tavrel" restrict-protein "$work/p.fa" --patterns "$work/bad-patterns.txt"
+expect_error protein-letter "'@' is not an amino-acid code" "$tavrel" restrict-protein <(printf 'MK@\n') --patterns "$work/patterns.txt"
+# pe
+expect_ok pe-perfect $'^GCGCGCAAGCTTGCGGCCGC\tperfect\t638$' "$tavrel" pe GCGCGCAAGCTTGCGGCCGC
+expect_ok pe-mismatch $'^GCGCGCAAGCTTGCGGCCGC\tGCGCGCAAGCTTGCGGCCGA\t228$' "$tavrel" pe GCGCGCAAGCTTGCGGCCGC --target GCGCGCAAGCTTGCGGCCGA
+expect_ok pe-gaps $'\t161$' "$tavrel" pe GCGCGCAAGCTTGCGGCCGC --target GCGCGCAAGCTTGCGGCC--
+expect_ok pe-stop $'\t0$' "$tavrel" pe GCGCGCGCGCGCAA --target GCGCGCGCGCGCCC
+expect_ok pe-rna $'\tperfect\t718$' "$tavrel" pe gcgcgcaagcuugcggccgc --rna
+expect_ok pe-json '"target":null,"rna":false,"PE":447' "$tavrel" pe TGTAACGAACGGTGCAATAG --format json
+expect_error pe-length "the target has 19 letters, the oligo 20" "$tavrel" pe GCGCGCAAGCTTGCGGCCGC --target GCGCGCAAGCTTGCGGCCG
+expect_error pe-letter "'Q' is not a nucleotide code" "$tavrel" pe ACGQ
+expect_error pe-target-letter "target 'AC.T': '.' is not a nucleotide code" "$tavrel" pe ACGT --target AC.T
+expect_error pe-stop-in-oligo "oligo 'AC\*T'" "$tavrel" pe 'AC*T' --target ACGT
+expect_error pe-none "give exactly one oligo" "$tavrel" pe
+expect_error pe-two "give exactly one oligo" "$tavrel" pe ACGT ACGT
+
+# sites: the first 20 letters of the plasmid, and the reverse complement of letters 7..26
+expect_ok sites-pe $'^site 1\tstrand upper\tscore 447\tpositions 1\.\.20$' "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa"
+expect_ok sites-pe-target "^  target  3' acattgcttgccacgttatc 5'$" "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa"
+expect_ok sites-homology "^  target  5' tgtaacgaacggtgcaatag 3'$" "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa" --homology
+expect_ok sites-lower $'^site 1\tstrand lower\tscore 458\tpositions 26\.\.7$' "$tavrel" sites GGATCACTATTGCACCGTTC "$examples/NC_005816.fa" --both-strands
+expect_ok sites-json '"sites":\[\{"strand":"upper","score":100,"first":1,"last":20,' "$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa" --homology --format json
+expect_ok sites-none '^# no site found$' "$tavrel" sites CCCCCCCCCCCCCCCC "$work/t.fa"
+[ "$("$tavrel" sites TGTAACGAACGGTGCAATAG "$examples/NC_005816.fa" --both-strands | grep -c '^site ')" -eq 5 ] ||
+  fail "sites-five: not five sites"
+expect_error sites-short "shorter than the 6-letter words" "$tavrel" sites ACGT "$work/t.fa"
+expect_error sites-unreadable "cannot read" "$tavrel" sites ACGTACGT "$work/missing.fa"
+expect_error sites-letter "'Q' is not a nucleotide code" "$tavrel" sites ACGTQACGT "$work/t.fa"
+expect_error sites-file-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" sites ACGTACGT "$work/bad.txt"
+expect_error sites-args "give an oligo and a sequence file" "$tavrel" sites ACGTACGT
+
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
 expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus

@@ -13,4 +13,12 @@ public class SequenceData {
 
     public native void createGraphDescrInitializer();
     public native void destroyGraphDescrInitializer();
+
+    public native void searchForString(byte[] pattern, int maxMismatches, boolean degenerate,
+                                       boolean sameStrand);
+    public native void createHFPSExpert();
+    public native void createHFPSExpert(byte[] sequence, boolean rna);
+    public native void destroyHFPSExpert();
+    public native void createPECalculator();
+    public native void destroyPECalculator();
 }

@@ -3,6 +3,8 @@ public class SequenceDocument {
     public byte[] mSequence;
     public boolean mRNA;
     public CompactVector mStringSearchResults;
+    public RestrEnzDatabase mRestrEnzDatabase;
+    public RestrEnzProtDatabase mRestrEnzProtDatabase;
 
     public SequenceDocument(byte[] sequence, boolean rna) {
         mSequence = sequence;

@@ -22,6 +22,15 @@ std::int16_t toEntry(float rounded) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
 }
 
+// toEntry(roundHalfAway(v)) with fewer steps for the usual magnitudes: below 2^22 the sum
+// v +- 0.5 rounded to float is whole-number-truncated exactly as floor (v >= 0) or ceil
+// (v < 0) would round it.
+inline std::int16_t roundedEntry(float v) {
+  if (!(std::fabs(v) < 4194304.0f)) return toEntry(roundHalfAway(v));
+  const float shifted = static_cast<float>(static_cast<double>(v) + (v >= 0 ? 0.5 : -0.5));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(shifted))));
+}
+
 // nnIndex of every byte, so the hot loops do one load instead of a switch.
 struct LetterIndex {
   std::array<std::uint8_t, 256> index{};
@@ -139,7 +148,7 @@ struct Accumulator {
   float min = 0.0f, max = 0.0f, avg = 0.0f;
 
   void record(int p, float v) {
-    if (values) values[p] = toEntry(roundHalfAway(v));
+    if (values) values[p] = roundedEntry(v);
     avg += (v - avg) / static_cast<float>(p + 1);
     if (p == 0) {
       min = max = v;
@@ -373,13 +382,26 @@ void GraphDescrInitializer::degeneracyGraph() {
   mAverage = static_cast<float>(1000 * std::log10(avg));
 }
 
+namespace {
+
+// f1 + f2 of a window that holds letters other than plain bases: both k-mers expanded.
+[[gnu::noinline]] std::uint32_t expandedFrequencies(const char* window, int w, const std::uint16_t* table,
+                                                    bool rna, std::vector<char>& rc) {
+  reverseComplementInto(window, rc.data(), w, rna);
+  return static_cast<std::uint32_t>(kmerTableValue(window, w, table)) + kmerTableValue(rc.data(), w, table);
+}
+
+}  // namespace
+
 void GraphDescrInitializer::frequencyGraph() {
   mMinimum = mMaximum = mAverage = 0.0f;
   if (!hasWindows() || mFrequencyTable == nullptr || mWindow > 15) return;
   const char* seq = mSequence;
-  const int w = mWindow;
+  const int w = mWindow, count = mPositionCount;
+  const bool rna = mRNA;
+  std::int16_t* const values = mValues;
   const std::uint16_t* table = mFrequencyTable;
-  const std::uint32_t mask = (w == 16) ? 0xffffffffu : ((1u << (2 * w)) - 1);
+  const std::uint32_t mask = (1u << (2 * w)) - 1;
   const int topShift = 2 * (w - 1);
   // Rolling indices of the window and of its reverse complement while the window holds
   // plain bases only; a window with another letter is expanded letter by letter.
@@ -395,22 +417,18 @@ void GraphDescrInitializer::frequencyGraph() {
   for (int i = 0; i < w; ++i) enter(seq[i]);
   std::vector<char> rc(static_cast<std::size_t>(w));
   float min = 65535.0f, max = 0.0f, avg = 0.0f;
-  for (int p = 0; p < mPositionCount; ++p) {
-    std::uint16_t f1, f2;
-    if (unplain == 0) {
-      f1 = table[forward];
-      f2 = table[reverse];
-    } else {
-      f1 = kmerTableValue(seq + p, w, table);
-      reverseComplementInto(seq + p, rc.data(), w, mRNA);
-      f2 = kmerTableValue(rc.data(), w, table);
-    }
-    const float v = roundHalfAway(static_cast<float>((f1 + f2) * 0.5));
-    if (mValues) mValues[p] = toEntry(v);
+  for (int p = 0; p < count; ++p) {
+    const std::uint32_t sum = unplain == 0 ? static_cast<std::uint32_t>(table[forward]) + table[reverse]
+                                           : expandedFrequencies(seq + p, w, table, rna, rc);
+    // round((f1 + f2) x 0.5): the half is exact, and rounding it half away from zero is
+    // (sum + 1) / 2 in whole numbers.
+    const std::uint32_t rounded = (sum + 1) >> 1;
+    const float v = static_cast<float>(rounded);
+    if (values) values[p] = static_cast<std::int16_t>(static_cast<std::uint16_t>(rounded));
     avg += (v - avg) / static_cast<float>(p + 1);
     if (min > v) min = v;
     if (v > max) max = v;
-    if (p + 1 < mPositionCount) {
+    if (p + 1 < count) {
       unplain -= kKmerCode(seq[p]) >> 2;
       enter(seq[p + w]);
     }

@@ -1,0 +1,223 @@
+// Natives of the Java class HFPSExpert, and the create and destroy natives of its peer on
+// SequenceData. The peer is a false priming finder over a private copy of a template; each
+// native copies the oligo, runs one search and returns the kept sites as Java "HFPSResult"
+// objects (or their best score), then clears the finder's sites.
+#include <memory>
+#include <vector>
+
+#include "binding/jni_util.h"
+#include "chem/nucleotides.h"
+#include "priming/hfps_expert.h"
+
+using namespace tavrel;
+using namespace tavrel::jni;
+
+namespace {
+
+constexpr int kSearchLimit = 20;
+
+HFPSExpert* finderOf(JNIEnv* env, jobject self) { return peerOf<HFPSExpert>(seqDataPeer(env, self)); }
+
+// A copy of the letters of a Java array, without the spare zero byte.
+std::vector<char> templateCopy(JNIEnv* env, jbyteArray array) {
+  ByteRegion letters(env, array);
+  if (!letters.ok()) return {};
+  return std::vector<char>(letters.data(), letters.data() + letters.size());
+}
+
+// Creates the finder, hands it to the Java object, then fills it.
+template <typename Fill>
+void createFinder(JNIEnv* env, jobject self, Fill fill) {
+  auto owned = std::make_unique<HFPSExpert>();
+  setPeerField(env, self, addressOf(owned.get()));
+  fill(*owned.release());  // owned by the Java object until destroy
+}
+
+// The Java class and constructor of the results: looked up on every call.
+struct ResultClass {
+  jclass cls = nullptr;
+  jmethodID init = nullptr;
+  explicit ResultClass(JNIEnv* env) {
+    cls = env->FindClass("HFPSResult");
+    if (cls == nullptr) return;
+    init = env->GetMethodID(cls, "<init>", "([B[BSII)V");
+  }
+  bool ok() const { return cls != nullptr && init != nullptr; }
+};
+
+jbyteArray byteArrayOf(JNIEnv* env, const std::string& letters) {
+  const auto length = static_cast<jsize>(letters.size());
+  jbyteArray array = env->NewByteArray(length);
+  if (array == nullptr || env->ExceptionCheck()) return nullptr;
+  env->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte*>(letters.data()));
+  return array;
+}
+
+// new HFPSResult(aligned oligo, aligned target, score, first position, second position), or
+// null when the JVM could not build it.
+jobject resultOf(JNIEnv* env, const ResultClass& result, const HFPSSite& site) {
+  jbyteArray oligo = byteArrayOf(env, site.alignedOligo);
+  jbyteArray target = oligo ? byteArrayOf(env, site.alignedTarget) : nullptr;
+  jobject object = nullptr;
+  if (oligo && target) {
+    object = env->NewObject(result.cls, result.init, oligo, target, static_cast<jshort>(site.score),
+                            static_cast<jint>(site.firstPosition), static_cast<jint>(site.secondPosition));
+    if (env->ExceptionCheck()) {
+      if (object) env->DeleteLocalRef(object);
+      object = nullptr;
+    }
+  }
+  if (target) env->DeleteLocalRef(target);
+  if (oligo) env->DeleteLocalRef(oligo);
+  return object;
+}
+
+// An HFPSResult[] of the first `kept` sites.
+jobjectArray resultsOf(JNIEnv* env, const HFPSExpert& finder, int kept) {
+  ResultClass result(env);
+  if (!result.ok()) return nullptr;
+  jobjectArray array = env->NewObjectArray(kept, result.cls, nullptr);
+  if (array == nullptr || env->ExceptionCheck()) {
+    env->DeleteLocalRef(result.cls);
+    return nullptr;
+  }
+  for (int i = 0; i < kept; ++i) {
+    jobject element = resultOf(env, result, finder.site(i));
+    if (element == nullptr) break;
+    env->SetObjectArrayElement(array, i, element);
+    env->DeleteLocalRef(element);
+    if (env->ExceptionCheck()) break;
+  }
+  env->DeleteLocalRef(result.cls);
+  return array;
+}
+
+jobject firstResultOf(JNIEnv* env, const HFPSExpert& finder) {
+  ResultClass result(env);
+  if (!result.ok()) return nullptr;
+  jobject object = resultOf(env, result, finder.site(0));
+  env->DeleteLocalRef(result.cls);
+  return object;
+}
+
+// findFPS and homology: the first `length` letters of the array, searched as given.
+jobjectArray searchAll(JNIEnv* env, jobject self, jbyteArray oligo, jint length, jboolean plus,
+                       SiteScoring scoring) {
+  HFPSExpert* finder = finderOf(env, self);
+  if (finder == nullptr) return nullptr;
+  if (scoring == SiteScoring::PrimingEfficiency) finder->usePECalculator();
+  ByteRegion copy(env, oligo, 0, length);
+  if (!copy.ok()) return nullptr;
+  const int kept = finder->searchSites(copy.data(), copy.size(), isTrue(plus) ? '+' : '-', kSearchLimit, scoring);
+  jobjectArray results = kept > 0 ? resultsOf(env, *finder, kept) : nullptr;
+  finder->clearSites();
+  return results;
+}
+
+// The best-site natives: the whole array; a primer given on the other strand ("minus" not
+// set) is searched as its reverse complement with orientation '+'. Returns the number of
+// sites kept, the finder holding them.
+int searchBest(JNIEnv* env, HFPSExpert& finder, jbyteArray oligo, jboolean minus, SiteScoring scoring) {
+  if (scoring == SiteScoring::PrimingEfficiency) finder.usePECalculator();
+  ByteRegion copy(env, oligo);
+  if (!copy.ok()) return finder.searchSites("", 0, '-', kSearchLimit, scoring);  // no sites, count 0
+  char orientation = '-';
+  if (!isTrue(minus)) {
+    reverseComplementInPlace(copy.data(), copy.size(), finder.rna());
+    orientation = '+';
+  }
+  return finder.searchSites(copy.data(), copy.size(), orientation, kSearchLimit, scoring);
+}
+
+jobject bestResult(JNIEnv* env, jobject self, jbyteArray oligo, jboolean minus, SiteScoring scoring) {
+  HFPSExpert* finder = finderOf(env, self);
+  if (finder == nullptr) return nullptr;
+  const int kept = searchBest(env, *finder, oligo, minus, scoring);
+  jobject result = kept > 0 ? firstResultOf(env, *finder) : nullptr;
+  finder->clearSites();
+  return result;
+}
+
+}  // namespace
+
+TAVREL_NATIVE(void)
+Java_SequenceData_createHFPSExpert__(JNIEnv* env, jobject self) {
+  guardedVoid([&] {
+    createFinder(env, self, [&](HFPSExpert& finder) {
+      jobject document = sequenceDocument(env, self);
+      jbyteArray sequence = documentSequence(env, document);
+      finder.adoptTemplate(templateCopy(env, sequence));
+      finder.setRNA(documentIsRNA(env, document));
+      if (sequence) env->DeleteLocalRef(sequence);
+      if (document) env->DeleteLocalRef(document);
+      finder.initHFPSExpert(6);
+    });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_SequenceData_createHFPSExpert___3BZ(JNIEnv* env, jobject self, jbyteArray sequence, jboolean rna) {
+  guardedVoid([&] {
+    createFinder(env, self, [&](HFPSExpert& finder) {
+      finder.adoptTemplate(templateCopy(env, sequence));
+      finder.setRNA(isTrue(rna));
+      finder.initHFPSExpert(2);
+    });
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_SequenceData_destroyHFPSExpert(JNIEnv* env, jobject self) {
+  guardedVoid([&] {
+    HFPSExpert* finder = peerOf<HFPSExpert>(peerField(env, self));
+    if (finder == nullptr) return;
+    setPeerField(env, self, 0);
+    delete finder;
+  });
+}
+
+TAVREL_NATIVE(jobjectArray)
+Java_HFPSExpert_findFPS(JNIEnv* env, jobject self, jbyteArray oligo, jint length, jboolean plus) {
+  return guarded<jobjectArray>(nullptr, [&] {
+    return searchAll(env, self, oligo, length, plus, SiteScoring::PrimingEfficiency);
+  });
+}
+
+TAVREL_NATIVE(jobjectArray)
+Java_HFPSExpert_homology(JNIEnv* env, jobject self, jbyteArray oligo, jint length, jboolean plus) {
+  return guarded<jobjectArray>(nullptr, [&] { return searchAll(env, self, oligo, length, plus, SiteScoring::Homology); });
+}
+
+TAVREL_NATIVE(jobject)
+Java_HFPSExpert_bestPrimingSite(JNIEnv* env, jobject self, jbyteArray oligo, jboolean minus) {
+  return guarded<jobject>(nullptr, [&] { return bestResult(env, self, oligo, minus, SiteScoring::PrimingEfficiency); });
+}
+
+TAVREL_NATIVE(jobject)
+Java_HFPSExpert_bestHomology(JNIEnv* env, jobject self, jbyteArray oligo, jboolean minus) {
+  return guarded<jobject>(nullptr, [&] { return bestResult(env, self, oligo, minus, SiteScoring::Homology); });
+}
+
+TAVREL_NATIVE(jshort)
+Java_HFPSExpert_bestPrimingSiteScore(JNIEnv* env, jobject self, jbyteArray oligo, jboolean minus) {
+  return guarded<jshort>(-1, [&]() -> jshort {
+    HFPSExpert* finder = finderOf(env, self);
+    if (finder == nullptr) return -1;
+    searchBest(env, *finder, oligo, minus, SiteScoring::PrimingEfficiency);
+    const jshort score = finder->bestSiteScore();  // -1 when no site was found
+    finder->clearSites();
+    return score;
+  });
+}
+
+TAVREL_NATIVE(jshort)
+Java_HFPSExpert_bestHomologyScore(JNIEnv* env, jobject self, jbyteArray oligo, jboolean minus) {
+  return guarded<jshort>(0, [&]() -> jshort {
+    HFPSExpert* finder = finderOf(env, self);
+    if (finder == nullptr) return 0;
+    const int kept = searchBest(env, *finder, oligo, minus, SiteScoring::Homology);
+    const jshort score = kept > 0 ? finder->bestSiteScore() : jshort{0};
+    finder->clearSites();
+    return score;
+  });
+}

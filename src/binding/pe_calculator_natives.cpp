@@ -1,0 +1,67 @@
+// Natives of the Java class PECalculator, and the create and destroy natives of its peer on
+// SequenceData. The peer is a calculator initialised for the document's nucleic acid type;
+// the compute natives copy the Java letters into zero-ended buffers and run it.
+#include <memory>
+
+#include "binding/jni_util.h"
+#include "priming/pe_calculator.h"
+
+using namespace tavrel;
+using namespace tavrel::jni;
+
+TAVREL_NATIVE(void)
+Java_SequenceData_createPECalculator(JNIEnv* env, jobject self) {
+  guardedVoid([&] {
+    auto owned = std::make_unique<PECalculator>();
+    setPeerField(env, self, addressOf(owned.get()));
+    PECalculator* calculator = owned.release();  // owned by the Java object until destroy
+    jobject document = sequenceDocument(env, self);
+    const bool rna = documentIsRNA(env, document);
+    if (document) env->DeleteLocalRef(document);
+    initPECalculator(*calculator, rna);
+  });
+}
+
+TAVREL_NATIVE(void)
+Java_SequenceData_destroyPECalculator(JNIEnv* env, jobject self) {
+  guardedVoid([&] {
+    PECalculator* calculator = peerOf<PECalculator>(peerField(env, self));
+    if (calculator == nullptr) return;
+    setPeerField(env, self, 0);
+    delete calculator;
+  });
+}
+
+TAVREL_NATIVE(jshort)
+Java_PECalculator_computePerfectPE___3BII(JNIEnv* env, jobject self, jbyteArray sequence, jint start,
+                                          jint length) {
+  return guarded<jshort>(0, [&]() -> jshort {
+    ByteRegion oligo(env, sequence, start, length);
+    const PECalculator* calculator = peerOf<PECalculator>(seqDataPeer(env, self));
+    if (!oligo.ok() || calculator == nullptr) return 0;
+    return calculator->perfectPE(oligo.data());
+  });
+}
+
+TAVREL_NATIVE(jshort)
+Java_PECalculator_computePerfectPE___3BZ(JNIEnv* env, jobject, jbyteArray sequence, jboolean rna) {
+  return guarded<jshort>(0, [&]() -> jshort {
+    PECalculator calculator;
+    initPECalculator(calculator, isTrue(rna));
+    ByteRegion oligo(env, sequence);
+    if (!oligo.ok()) return 0;
+    return calculator.perfectPE(oligo.data());
+  });
+}
+
+TAVREL_NATIVE(jshort)
+Java_PECalculator_computeActualPE(JNIEnv* env, jobject self, jbyteArray oligo, jbyteArray target,
+                                  jint oligoStart, jint targetStart, jint length) {
+  return guarded<jshort>(0, [&]() -> jshort {
+    ByteRegion oligoCopy(env, oligo, oligoStart, length);
+    ByteRegion targetCopy(env, target, targetStart, length);
+    const PECalculator* calculator = peerOf<PECalculator>(seqDataPeer(env, self));
+    if (!oligoCopy.ok() || !targetCopy.ok() || calculator == nullptr) return 0;
+    return calculator->actualPE(oligoCopy.data(), targetCopy.data(), '-');
+  });
+}

@@ -1,0 +1,735 @@
+#include "priming/hfps_expert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "chem/nucleotides.h"
+
+namespace tavrel {
+
+// Alignment scores, DNA. Row: oligo letter; column: template letter. Rows and columns D,
+// H, V, B, N are all 0.
+// clang-format off
+constexpr std::int16_t kAlignmentMatrixDNA[15 * 15] = {
+    //  A   C   G   T   R   Y   M   W   S   K  D  H  V  B  N
+/*A*/   8, -6, -3, -5,  3, -5,  1,  2, -4, -3, 0, 0, 0, 0, 0,
+/*C*/  -4, 12, -6, -3, -5,  5,  4, -3,  3, -4, 0, 0, 0, 0, 0,
+/*G*/  -2, -6, 12, -6,  5, -6, -3, -3,  3,  3, 0, 0, 0, 0, 0,
+/*T*/  -4, -2, -4,  8, -4,  3, -2,  2, -2,  0, 0, 0, 0, 0, 0,
+/*R*/   3, -6,  5, -4,  3, -3, -1, -1, -1,  0, 0, 0, 0, 0, 0,
+/*Y*/  -4,  6, -5,  3, -4,  3, -1, -2,  2, -2, 0, 0, 0, 0, 0,
+/*M*/   2,  3, -4, -3, -2,  0,  2, -2, -1, -3, 0, 0, 0, 0, 0,
+/*W*/   2, -3, -3,  1, -2, -1, -2,  2, -4, -2, 0, 0, 0, 0, 0,
+/*S*/  -2,  3,  3, -4,  2, -1, -2, -4,  5, -1, 0, 0, 0, 0, 0,
+/*K*/  -2, -3,  4,  1, -1, -2, -3, -2, -2,  2, 0, 0, 0, 0, 0,
+/*D*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*H*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*V*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*B*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*N*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+};
+
+// The same for RNA (T stands for T and U); the RNA priming mismatch matrix as integers.
+constexpr std::int16_t kAlignmentMatrixRNA[15 * 15] = {
+    //  A   C   G   T   R   Y   M   W   S   K  D  H  V  B  N
+/*A*/   8, -5, -1, -4,  4, -4,  1,  2, -3, -3, 0, 0, 0, 0, 0,
+/*C*/  -3, 12, -5, -1, -4,  5,  4, -2,  4, -3, 0, 0, 0, 0, 0,
+/*G*/   0, -5, 12, -5,  6, -5, -2, -2,  3,  3, 0, 0, 0, 0, 0,
+/*T*/  -3,  0, -3,  8, -3,  4, -1,  2, -1,  2, 0, 0, 0, 0, 0,
+/*R*/   4, -5,  5, -4,  3, -3, -1, -1, -1,  0, 0, 0, 0, 0, 0,
+/*Y*/  -3,  6, -4,  2, -4,  3, -1, -2,  2, -2, 0, 0, 0, 0, 0,
+/*M*/   2,  3, -3, -1, -2,  0,  2, -2, -1, -3, 0, 0, 0, 0, 0,
+/*W*/   2, -2, -2,  2, -2, -1, -2,  2, -4, -2, 0, 0, 0, 0, 0,
+/*S*/  -1,  3,  3, -3,  2, -1, -2, -4,  5, -1, 0, 0, 0, 0, 0,
+/*K*/  -2, -2,  4,  1, -1, -2, -3, -2, -2,  2, 0, 0, 0, 0, 0,
+/*D*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*H*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*V*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*B*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+/*N*/   0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+};
+// clang-format on
+
+namespace {
+
+// Word code by nucleotideIndex - 1 (A C G T R Y M W S K D H V B N).
+constexpr std::uint8_t kTwoBitByIndex[15] = {0, 1, 2, 3, 0, 1, 0, 0, 1, 2, 0, 0, 0, 1, 0};
+
+struct TwoBitTable {
+  std::uint8_t code[256] = {};
+  constexpr TwoBitTable() {
+    for (int c = 0; c < 256; ++c) {
+      const int index = nucleotideIndex(static_cast<char>(c));
+      code[c] = index == 0 ? 0 : kTwoBitByIndex[index - 1];
+    }
+  }
+};
+constexpr TwoBitTable kTwoBit{};
+
+inline std::uint32_t codeOf(char c) { return kTwoBit.code[static_cast<unsigned char>(c)]; }
+
+// Gap costs of the banded alignment: opening, and each further position in the same
+// direction.
+constexpr std::int32_t kGapOpen = 24;
+constexpr std::int32_t kGapExtend = 8;
+// Widest band of the alignment, in template columns.
+constexpr std::int32_t kBandWidth = 16;
+
+// The "find the lowest run" scan after a run was extended starts from this score.
+constexpr std::int32_t kLowestRunStart = 10000;
+
+// Maximum by value, so that the compiler can choose without a branch.
+inline std::int32_t larger(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
+
+char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+int twoBitCode(char c) { return static_cast<int>(codeOf(c)); }
+
+HFPSExpert::~HFPSExpert() { clearSites(); }
+
+void HFPSExpert::releaseTemplate() {
+  mTemplate = nullptr;
+  mTemplateLength = 0;
+  mOwnedTemplate.clear();
+  mOwnedTemplate.shrink_to_fit();
+  mTemplateIndexed = false;
+  mTemplateOffsets.clear();
+  mTemplateHits.clear();
+  mSearchesRun = 0;
+}
+
+void HFPSExpert::adoptTemplate(std::vector<char> letters) {
+  releaseTemplate();
+  mOwnedTemplate = std::move(letters);
+  mTemplate = mOwnedTemplate.data();
+  mTemplateLength = static_cast<std::int32_t>(mOwnedTemplate.size());
+}
+
+void HFPSExpert::borrowTemplate(const char* letters, std::int32_t length) {
+  releaseTemplate();
+  mTemplate = letters;
+  mTemplateLength = letters ? std::max(length, 0) : 0;
+}
+
+void HFPSExpert::usePECalculator() {
+  auto calculator = std::make_unique<PECalculator>();
+  initPECalculator(*calculator, mRNA);
+  mPECalculator = std::move(calculator);
+}
+
+void HFPSExpert::initHFPSExpert(int k) {
+  clearSites();
+  mWordSize = std::clamp(k, 1, 12);
+  mCount = 0;
+  mMinRunScore = 0;
+  std::memcpy(mAlignmentMatrix, mRNA ? kAlignmentMatrixRNA : kAlignmentMatrixDNA, sizeof mAlignmentMatrix);
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 16; ++column)
+      mScores[row * 16 + column] =
+          (row == 0 || column == 0) ? std::int16_t{0} : mAlignmentMatrix[(row - 1) * 15 + (column - 1)];
+  mTemplateIndexed = false;  // the index depends on the word size
+  mSearchesRun = 0;
+}
+
+void HFPSExpert::clearSites() {
+  for (HFPSSite& s : mSites) {
+    std::string().swap(s.alignedOligo);
+    std::string().swap(s.alignedTarget);
+    s.score = 0;
+    s.firstPosition = 0;
+    s.secondPosition = 0;
+  }
+}
+
+// ---- stage 1: word hits and runs ------------------------------------------------------------
+
+void HFPSExpert::buildWordIndex() {
+  const std::int32_t k = mWordSize;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  mHeads.assign(std::size_t{1} << (2 * k), -1);
+  mChains.assign(static_cast<std::size_t>(mOligoLength), -1);
+  std::uint32_t code = 0;
+  for (std::int32_t q = 0; q < k - 1; ++q) code = code * 4 + codeOf(mOligo[q]);
+  for (std::int32_t q = k - 1; q < mOligoLength; ++q) {
+    code = (code & mask) * 4 + codeOf(mOligo[q]);
+    mChains[static_cast<std::size_t>(q)] = mHeads[code];
+    mHeads[code] = q;
+  }
+}
+
+void HFPSExpert::recordRun(DiagonalSlot& s, std::int32_t D, std::int32_t v) {
+  if (s.runIndex >= 0) {
+    DiagonalRun& same = mRuns[static_cast<std::size_t>(s.runIndex)];
+    if (same.diagonal == D && same.start == s.start) {
+      same.end = s.last;
+      if (v > same.score) same.score = v;
+      mLowestRunScore = kLowestRunStart;
+      for (std::int32_t i = 0; i < kCapacity; ++i) {
+        if (mRuns[static_cast<std::size_t>(i)].score < mLowestRunScore) {
+          mLowestRunScore = mRuns[static_cast<std::size_t>(i)].score;
+          mLowestRunIndex = i;
+        }
+      }
+      return;
+    }
+  }
+  DiagonalRun& run = mRuns[static_cast<std::size_t>(mLowestRunIndex)];
+  run.score = v;
+  run.diagonal = D;
+  run.start = s.start;
+  run.end = s.last;
+  s.runIndex = mLowestRunIndex;
+  mLowestRunScore = v;
+  for (std::int32_t i = 0; i < kCapacity; ++i) {
+    if (mRuns[static_cast<std::size_t>(i)].score < mLowestRunScore) {
+      mLowestRunScore = mRuns[static_cast<std::size_t>(i)].score;
+      mLowestRunIndex = i;
+    }
+  }
+}
+
+void HFPSExpert::hitSlot(DiagonalSlot& s, std::int32_t D, std::int32_t t) {
+  const std::int32_t k = mWordSize;
+  const std::int32_t single = k * k;  // score of a lone word hit
+  if (s.last < 0) {
+    s.score = single;
+    s.start = t - (k - 1);
+  } else {
+    std::int32_t gap = t - k - s.last;
+    std::int32_t gain;
+    if (gap < 0) {  // overlapping words: k per new letter
+      gain = (t - s.last) * k;
+      gap = 0;
+    } else {
+      gain = single;
+    }
+    const std::int32_t next = gain - gap + s.score;
+    if (next < s.score && mLowestRunScore < s.score) recordRun(s, D, s.score);
+    if (next < single) {  // the gap outweighs the run: a new run begins here
+      s.score = single;
+      s.start = t - (k - 1);
+    } else {
+      s.score = next;
+    }
+  }
+  s.last = t;
+}
+
+void HFPSExpert::closeSlot(DiagonalSlot& s, std::int32_t D) {
+  if (s.score > mLowestRunScore) recordRun(s, D, s.score);
+  s.last = -1;
+  s.score = 0;
+  s.runIndex = -1;
+}
+
+void HFPSExpert::scanLiteral() {
+  const std::int32_t k = mWordSize;
+  const std::int32_t m = mOligoLength;
+  const std::int32_t T = mTemplateLength;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  const std::int32_t* heads = mHeads.data();
+  const std::int32_t* chains = mChains.data();
+  DiagonalSlot* slots = mSlots.data();
+  const char* text = mTemplate;
+
+  std::uint32_t code = 0;
+  for (std::int32_t t = 0; t < k - 1 && t < T; ++t) code = code * 4 + codeOf(text[t]);
+  // Slots only leave their reset state through a hit; once no hit has happened for m
+  // positions every slot is reset and the closing step has nothing to do.
+  std::int32_t quietFrom = -1;  // from this position on, every slot is reset
+  std::int32_t closing = (k - 1) % m;  // slot of diagonal t
+  for (std::int32_t t = k - 1; t < T; ++t) {
+    code = (code & mask) * 4 + codeOf(text[t]);
+    std::int32_t q = heads[code];
+    if (q >= 0) {
+      for (; q >= 0; q = chains[q]) {
+        const std::int32_t D = (m - 1) + t - q;
+        hitSlot(slots[D % m], D, t);
+      }
+      quietFrom = t + m;
+    }
+    if (t < quietFrom) closeSlot(slots[closing], t);
+    if (++closing == m) closing = 0;
+  }
+  if (T < k) return;
+  for (std::int32_t i = 0, D = (m - 1) + (T - 1); i < m; ++i, --D) {
+    DiagonalSlot& s = slots[D % m];
+    if (s.score > mLowestRunScore) recordRun(s, D, s.score);
+  }
+}
+
+void HFPSExpert::buildTemplateIndex() {
+  const std::int32_t k = mWordSize;
+  const std::int32_t T = mTemplateLength;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  const std::size_t codes = std::size_t{1} << (2 * k);
+  mTemplateOffsets.assign(codes + 1, 0);
+  mTemplateHits.assign(static_cast<std::size_t>(std::max(T - k + 1, 0)), 0);
+  auto eachWord = [&](auto&& visit) {
+    std::uint32_t code = 0;
+    for (std::int32_t t = 0; t < k - 1 && t < T; ++t) code = code * 4 + codeOf(mTemplate[t]);
+    for (std::int32_t t = k - 1; t < T; ++t) {
+      code = (code & mask) * 4 + codeOf(mTemplate[t]);
+      visit(code, t);
+    }
+  };
+  eachWord([&](std::uint32_t code, std::int32_t) { ++mTemplateOffsets[code + 1]; });
+  for (std::size_t c = 0; c < codes; ++c) mTemplateOffsets[c + 1] += mTemplateOffsets[c];
+  std::vector<std::int32_t> fill(mTemplateOffsets.begin(), mTemplateOffsets.end() - 1);
+  eachWord([&](std::uint32_t code, std::int32_t t) { mTemplateHits[static_cast<std::size_t>(fill[code]++)] = t; });
+  mTemplateIndexed = true;
+}
+
+std::int64_t HFPSExpert::countIndexedHits() const {
+  const std::int32_t k = mWordSize;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  std::int64_t hits = 0;
+  std::uint32_t code = 0;
+  for (std::int32_t q = 0; q < k - 1; ++q) code = code * 4 + codeOf(mOligo[q]);
+  for (std::int32_t q = k - 1; q < mOligoLength; ++q) {
+    code = (code & mask) * 4 + codeOf(mOligo[q]);
+    hits += mTemplateOffsets[code + 1] - mTemplateOffsets[code];
+  }
+  return hits;
+}
+
+void HFPSExpert::replayIndexedHits() {
+  // The literal scan meets the hits ordered by template position, and at one position (one
+  // template word, one chain) by oligo position from the last to the first. It closes the
+  // slot of diagonal t after the hits at t, and the diagonals still open after the last
+  // position from the highest down. Slots that saw no hit are in their reset state, so only
+  // diagonals with hits need closing.
+  const std::int32_t k = mWordSize;
+  const std::int32_t m = mOligoLength;
+  const std::int32_t T = mTemplateLength;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  mHitKeys.clear();
+  std::uint32_t code = 0;
+  for (std::int32_t q = 0; q < k - 1; ++q) code = code * 4 + codeOf(mOligo[q]);
+  for (std::int32_t q = k - 1; q < m; ++q) {
+    code = (code & mask) * 4 + codeOf(mOligo[q]);
+    const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[code];
+    const std::int32_t* last = mTemplateHits.data() + mTemplateOffsets[code + 1];
+    const std::uint64_t descending = 0xFFFFFFFFu - static_cast<std::uint32_t>(q);
+    for (const std::int32_t* t = first; t != last; ++t)
+      mHitKeys.push_back((static_cast<std::uint64_t>(*t) << 32) | descending);
+  }
+  std::sort(mHitKeys.begin(), mHitKeys.end());
+
+  mClosings.clear();
+  for (std::uint64_t key : mHitKeys) {
+    const auto t = static_cast<std::int32_t>(key >> 32);
+    const auto q = static_cast<std::int32_t>(0xFFFFFFFFu - static_cast<std::uint32_t>(key));
+    mClosings.push_back((m - 1) + t - q);
+  }
+  std::sort(mClosings.begin(), mClosings.end());
+  mClosings.erase(std::unique(mClosings.begin(), mClosings.end()), mClosings.end());
+
+  DiagonalSlot* slots = mSlots.data();
+  std::size_t next = 0;  // next diagonal to close
+  for (std::uint64_t key : mHitKeys) {
+    const auto t = static_cast<std::int32_t>(key >> 32);
+    const auto q = static_cast<std::int32_t>(0xFFFFFFFFu - static_cast<std::uint32_t>(key));
+    while (next < mClosings.size() && mClosings[next] < t) {
+      closeSlot(slots[mClosings[next] % m], mClosings[next]);
+      ++next;
+    }
+    const std::int32_t D = (m - 1) + t - q;
+    hitSlot(slots[D % m], D, t);
+  }
+  while (next < mClosings.size() && mClosings[next] <= T - 1) {
+    closeSlot(slots[mClosings[next] % m], mClosings[next]);
+    ++next;
+  }
+  for (std::size_t i = mClosings.size(); i > next; --i) {
+    const std::int32_t D = mClosings[i - 1];
+    DiagonalSlot& s = slots[D % m];
+    if (s.score > mLowestRunScore) recordRun(s, D, s.score);
+  }
+}
+
+int HFPSExpert::findRuns(const char* oligo, int length, bool indexed) {
+  mRunCount = 0;
+  if (oligo == nullptr || length < mWordSize || mTemplate == nullptr) return 0;
+  mOligo = oligo;
+  mOligoLength = length;
+  const int runs = scanDiagonals(indexed);
+  mOligo = nullptr;
+  return runs;
+}
+
+int HFPSExpert::scanDiagonals(bool indexed) {
+  mSlots.assign(static_cast<std::size_t>(mOligoLength), DiagonalSlot{});
+  for (DiagonalRun& r : mRuns) r.score = 0;
+  mLowestRunIndex = 0;
+  mLowestRunScore = 0;
+  mRunCount = 0;
+  if (mOligo == nullptr || mOligoLength < mWordSize || mTemplate == nullptr) return 0;
+  if (indexed) {
+    if (!mTemplateIndexed) buildTemplateIndex();
+    replayIndexedHits();
+  } else {
+    buildWordIndex();
+    scanLiteral();
+  }
+  for (const DiagonalRun& r : mRuns)
+    if (r.score > mMinRunScore) ++mRunCount;
+  return mRunCount;
+}
+
+// ---- stage 2: banded alignment around a diagonal --------------------------------------------
+
+bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
+  const std::int32_t I = mOligoLength;
+  const std::int32_t J = mTemplateLength;
+  const std::int32_t c = std::min(J - j0, kBandWidth);
+  const std::int32_t half = c / 2;
+  const std::int32_t shift = (c % 2 == 1 && i0 > half) ? c - half : half;
+  const std::int32_t firstRow = std::max(i0 - half, 0);
+  mBandShift = shift;
+  mFirstRow = firstRow;
+  const std::size_t rows = static_cast<std::size_t>(std::max(I - firstRow, 0));
+  if (mDiagonalBits.size() < rows) {
+    mDiagonalBits.resize(rows);
+    mLeftBits.resize(rows);
+    mUpBits.resize(rows);
+  }
+  // Locals rather than members in the loop: the row buffers are members too, and the
+  // compiler would otherwise reload every member after each store into them.
+  const char* const oligo = mOligo;
+  const char* const text = mTemplate;
+  std::memset(mRows, 0, sizeof mRows);
+  std::int32_t* prev = mRows[0];
+  std::int32_t* cur = mRows[1];
+  std::int32_t best = 0;
+  std::int32_t bestRow = 0;
+  std::int32_t bestColumn = 0;
+  std::int32_t rowCount = 0;
+  std::uint32_t prevDiagonal = 0;
+  std::uint32_t prevUp = 0;
+  for (std::int32_t R = firstRow; R < I; ++R) {
+    const std::int32_t base = j0 + (R - i0) - shift;  // column of band cell 0
+    if (base + 1 >= J) break;  // the row's first column lies beyond the template
+    std::uint32_t diagonalBits = 0;
+    std::uint32_t leftBits = 0;
+    std::uint32_t upBits = 0;
+    const std::int32_t bFirst = std::max(1, -base);  // columns below 0 are not computed
+    const std::int32_t bLast = std::min(c - 2, J - 1 - base);
+    if (bFirst <= bLast) cur[bFirst - 1] = 0;
+    const std::int16_t* scores = mScores + 16 * nucleotideIndex(oligo[R]);
+    // Everything that comes from the row above first: the diagonal and up candidates.
+    // An up (left) neighbour extends a gap when it has the up (left) bit without the
+    // diagonal bit: the gap then costs 8 instead of 24.
+    const std::uint32_t upExtends = prevUp & ~prevDiagonal;
+    std::int32_t diagonal[kBandWidth];
+    std::int32_t up[kBandWidth];
+    for (std::int32_t b = bFirst; b <= bLast; ++b) {
+      diagonal[b] = prev[b] + scores[nucleotideIndex(text[base + b])];
+      up[b] = prev[b + 1] - kGapOpen + static_cast<std::int32_t>((upExtends >> (b + 1)) & 1u) * (kGapOpen - kGapExtend);
+    }
+    // Then along the row, where each cell depends on its left neighbour.
+    std::int32_t leftCell = cur[bFirst - 1];
+    std::uint32_t leftExtends = 0;  // the cell left of the first has no move bits
+    for (std::int32_t b = bFirst; b <= bLast; ++b) {
+      const std::int32_t left = leftCell - kGapOpen + static_cast<std::int32_t>(leftExtends) * (kGapOpen - kGapExtend);
+      const std::int32_t dg = diagonal[b];
+      const std::int32_t u = up[b];
+      const std::int32_t cell = larger(larger(0, dg), larger(left, u));
+      cur[b] = cell;
+      const std::uint32_t scored = cell > 0;
+      const std::uint32_t isLeft = scored & static_cast<std::uint32_t>(cell == left);
+      const std::uint32_t isDiagonal = scored & static_cast<std::uint32_t>(cell == dg);
+      leftBits |= isLeft << b;
+      upBits |= (scored & static_cast<std::uint32_t>(cell == u)) << b;
+      diagonalBits |= isDiagonal << b;
+      leftExtends = isLeft & ~isDiagonal;
+      leftCell = cell;
+      if (cell > best) {  // strictly: the first of equal cells stays the best
+        best = cell;
+        bestRow = R;
+        bestColumn = base + b;
+      }
+    }
+    const auto row = static_cast<std::size_t>(rowCount++);
+    mDiagonalBits[row] = diagonalBits;
+    mLeftBits[row] = leftBits;
+    mUpBits[row] = upBits;
+    prevDiagonal = diagonalBits;
+    prevUp = upBits;
+    std::swap(prev, cur);
+  }
+  mRowCount = rowCount;
+  mBestScore = best;
+  mBestRow = bestRow;
+  mBestColumn = bestColumn;
+  return best > 0;
+}
+
+void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
+  const std::int32_t h = std::min(mTemplateLength, kBandWidth) / 2;
+  const std::int32_t rowMin = std::max(i0 - h, 0);
+  const std::int32_t columnMin = std::max(j0 - h, 0);
+  mAlignedOligo.clear();
+  mAlignedTarget.clear();
+  std::int32_t R = mBestRow;
+  std::int32_t j = mBestColumn;
+  mStartRow = R;
+  mStartColumn = j;
+  while (R >= rowMin && j >= columnMin) {
+    std::uint32_t diagonal = 0, left = 0, up = 0;
+    if (R >= mFirstRow && R < mFirstRow + mRowCount) {
+      const std::int32_t b = j - (j0 + (R - i0) - mBandShift);
+      if (b >= 0 && b < kBandWidth) {
+        const auto row = static_cast<std::size_t>(R - mFirstRow);
+        diagonal = (mDiagonalBits[row] >> b) & 1u;
+        left = (mLeftBits[row] >> b) & 1u;
+        up = (mUpBits[row] >> b) & 1u;
+      }
+    }
+    if (diagonal) {
+      mAlignedOligo.push_back(mOligo[R]);
+      mAlignedTarget.push_back(mTemplate[j]);
+    } else if (left) {
+      mAlignedOligo.push_back('-');
+      mAlignedTarget.push_back(mTemplate[j]);
+    } else if (up) {
+      mAlignedOligo.push_back(mOligo[R]);
+      mAlignedTarget.push_back('-');
+    } else {
+      break;
+    }
+    mStartRow = R;
+    mStartColumn = j;
+    if (diagonal) {
+      --R;
+      --j;
+    } else if (left) {
+      --j;
+    } else {
+      --R;
+    }
+  }
+  std::reverse(mAlignedOligo.begin(), mAlignedOligo.end());
+  std::reverse(mAlignedTarget.begin(), mAlignedTarget.end());
+}
+
+void HFPSExpert::extendFlanks(DiagonalRun& run) {
+  const std::int32_t a0 = mStartRow;
+  const std::int32_t b0 = mStartColumn;
+  const std::int32_t f = std::min(a0, b0);
+  mAlignedOligo.insert(0, mOligo + (a0 - f), static_cast<std::size_t>(f));
+  mAlignedTarget.insert(0, mTemplate + (b0 - f), static_cast<std::size_t>(f));
+  const std::int32_t g = std::min(mOligoLength - (mBestRow + 1), mTemplateLength - (mBestColumn + 1));
+  mAlignedOligo.append(mOligo + mBestRow + 1, static_cast<std::size_t>(g));
+  mAlignedTarget.append(mTemplate + mBestColumn + 1, static_cast<std::size_t>(g));
+  run.siteStart = b0 - f;
+  run.siteEnd = mBestColumn + g;
+}
+
+// ---- stage 3: scores, duplicates, order -----------------------------------------------------
+
+std::int16_t HFPSExpert::scoreSite(const HFPSSite& site, char orientation, SiteScoring scoring) const {
+  if (scoring == SiteScoring::PrimingEfficiency)
+    return mPECalculator->actualPE(site.alignedOligo.c_str(), site.alignedTarget.c_str(), orientation);
+  const std::size_t length = site.alignedOligo.size();
+  if (length == 0) return 0;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    if (site.alignedOligo[i] == site.alignedTarget[i]) ++same;
+  // The fraction in single precision, the percentage in double, rounded halves up (all
+  // values are positive): 7 identities in 40 positions are 17.499999.. per cent, so 17.
+  const float fraction = static_cast<float>(same) / static_cast<float>(length);
+  const double percent = fraction * 100.0;
+  return static_cast<std::int16_t>(std::floor(percent + 0.5));
+}
+
+void HFPSExpert::finishSites(char orientation, SiteScoring scoring, int kept) {
+  for (int i = 0; i < kept; ++i) {
+    HFPSSite& s = mSites[static_cast<std::size_t>(i)];
+    std::string& oligo = s.alignedOligo;
+    std::string& target = s.alignedTarget;
+    const int length = static_cast<int>(oligo.size());
+    if (orientation == '+') {
+      reverseComplementInPlace(oligo.data(), length, mRNA);
+      reverseInPlace(target.data(), length);
+      for (char& c : target)
+        c = scoring == SiteScoring::PrimingEfficiency ? lowerCase(c) : lowerCase(complementBase(c, mRNA));
+      std::swap(s.firstPosition, s.secondPosition);
+    } else {
+      for (char& c : target)
+        c = scoring == SiteScoring::PrimingEfficiency ? lowerCase(complementBase(c, mRNA)) : lowerCase(c);
+    }
+  }
+  for (int i = kept; i < kCapacity; ++i) {
+    HFPSSite& s = mSites[static_cast<std::size_t>(i)];
+    std::string().swap(s.alignedOligo);
+    std::string().swap(s.alignedTarget);
+    s.score = 0;
+    s.firstPosition = 0;
+    s.secondPosition = 0;
+  }
+}
+
+int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int limit, SiteScoring scoring) {
+  clearSites();
+  mCount = 0;
+  mRunCount = 0;
+  const int k = mWordSize;
+  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return 0;
+  if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
+  mOligo = oligo;
+  mOligoLength = length;
+
+  // Stage 1: runs of word hits.
+  bool indexed = mScanMode == ScanMode::Indexed;
+  if (mScanMode == ScanMode::Auto && mSearchesRun > 0) {
+    if (!mTemplateIndexed) buildTemplateIndex();
+    indexed = countIndexedHits() * 8 < mTemplateLength;
+  }
+  ++mSearchesRun;
+  const int runs = scanDiagonals(indexed);
+
+  // Stage 2: one aligned site per run.
+  int sites = 0;
+  for (int i = 0; i < runs; ++i) {
+    DiagonalRun& run = mRuns[static_cast<std::size_t>(i)];
+    const std::int32_t offset = (mOligoLength - 1) - run.diagonal;
+    const std::int32_t i0 = std::max(offset, 0);
+    const std::int32_t j0 = std::max(-offset, 0);
+    if (!bandedAlign(i0, j0)) continue;  // no cell of the band scores: no site
+    traceBack(i0, j0);
+    extendFlanks(run);
+
+    HFPSSite& site = mSites[static_cast<std::size_t>(sites++)];
+    site.firstPosition = run.siteStart;
+    site.secondPosition = run.siteEnd;
+    // A flank cut at a template end: complete the oligo, with '*' under the missing part.
+    std::string gapless;
+    for (char c : mAlignedOligo)
+      if (c != '-') gapless.push_back(c);
+    const std::string_view whole(mOligo, static_cast<std::size_t>(mOligoLength));
+    const std::size_t p = gapless.size() < whole.size() ? whole.find(gapless) : std::string_view::npos;
+    if (p != std::string_view::npos) {
+      const std::size_t e = whole.size() - p - gapless.size();
+      site.alignedOligo.assign(whole.substr(0, p));
+      site.alignedOligo += mAlignedOligo;
+      site.alignedOligo += whole.substr(whole.size() - e);
+      site.alignedTarget.assign(p, '*');
+      site.alignedTarget += mAlignedTarget;
+      site.alignedTarget.append(e, '*');
+    } else {
+      site.alignedOligo = mAlignedOligo;
+      site.alignedTarget = mAlignedTarget;
+    }
+    site.score = scoreSite(site, orientation, scoring);
+  }
+  mCount = sites;
+
+  // Stage 3: merge sites covering the same interval, best first, drop the unscored.
+  if (mCount >= 2) {
+    for (int i = 0; i < mCount; ++i) {
+      const HFPSSite& a = mSites[static_cast<std::size_t>(i)];
+      if (a.score == 0) continue;
+      for (int j = i + 1; j < mCount; ++j) {
+        HFPSSite& b = mSites[static_cast<std::size_t>(j)];
+        if (b.score != 0 && b.firstPosition == a.firstPosition && b.secondPosition == a.secondPosition)
+          b.score = 0;
+      }
+    }
+    std::stable_sort(mSites.begin(), mSites.begin() + mCount, [](const HFPSSite& a, const HFPSSite& b) {
+      if (a.score != b.score) return a.score > b.score;
+      return a.firstPosition < b.firstPosition;
+    });
+    int zeros = 0;
+    for (int i = 0; i < mCount; ++i)
+      if (mSites[static_cast<std::size_t>(i)].score == 0) ++zeros;
+    mCount -= zeros;
+  }
+  const int kept = std::max(0, std::min({mCount, limit, kMaxKept}));
+  finishSites(orientation, scoring, kept);
+  mOligo = nullptr;
+  return kept;
+}
+
+bool HFPSExpert::findPrimingSites(const char* oligo, int length, char orientation) {
+  return searchSites(oligo, length, orientation, kCapacity, SiteScoring::PrimingEfficiency) > 0;
+}
+
+bool HFPSExpert::findHomologousSites(const char* oligo, int length, char orientation) {
+  return searchSites(oligo, length, orientation, kCapacity, SiteScoring::Homology) > 0;
+}
+
+// ---- queries --------------------------------------------------------------------------------
+// Each looks at the site records in index order, considers those scoring above 0 and stops
+// after as many of them as the last search counted.
+
+std::int16_t HFPSExpert::bestSiteScore() const {
+  if (mCount < 1) return -1;
+  std::int16_t best = 0;
+  int seen = 0;
+  for (const HFPSSite& s : mSites) {
+    if (s.score <= 0) continue;
+    best = std::max(best, s.score);
+    if (++seen >= mCount) break;
+  }
+  return best;
+}
+
+std::int16_t HFPSExpert::bestSiteScoreInRanges(const std::int32_t* ranges, int n) const {
+  if (mCount < 1) return -1;
+  if (ranges == nullptr || n < 2) return 0;
+  // Site positions are relative to the template, which starts at the first range's low end.
+  const std::int32_t origin = ranges[0];
+  std::int16_t best = 0;
+  int seen = 0;
+  for (const HFPSSite& s : mSites) {
+    if (s.score <= 0) continue;
+    bool inside = false;
+    for (int i = 0; i + 1 < n && !inside; i += 2)
+      inside = ranges[i] <= s.firstPosition + origin && s.secondPosition + origin <= ranges[i + 1];
+    if (!inside) continue;
+    best = std::max(best, s.score);
+    if (++seen >= mCount) break;
+  }
+  return best;
+}
+
+std::int16_t HFPSExpert::secondSiteScore() const {
+  if (mCount < 2) return -1;
+  std::int16_t highest = 0;
+  std::int16_t second = 0;
+  int seen = 0;
+  for (const HFPSSite& s : mSites) {
+    if (s.score <= 0) continue;
+    if (s.score > highest) {
+      second = highest;
+      highest = s.score;
+    } else if (s.score > second) {
+      second = s.score;
+    }
+    if (++seen >= mCount) break;
+  }
+  return second;
+}
+
+std::int16_t HFPSExpert::secondSiteScoreInRanges(const std::int32_t*, int) const {
+  return mCount < 2 ? -1 : 0;
+}
+
+HFPSSite* HFPSExpert::bestSite() {
+  if (mCount < 1) return nullptr;
+  HFPSSite* best = nullptr;
+  int seen = 0;
+  for (HFPSSite& s : mSites) {
+    if (s.score <= 0) continue;
+    if (best == nullptr || s.score > best->score) best = &s;
+    if (++seen >= mCount) break;
+  }
+  return best;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,209 @@
+// False priming sites and homology: where else in a template an oligo fits well.
+//
+// `HFPSExpert` searches one template for the places where an oligo binds, in three stages:
+//   1. word hits of k letters between oligo and template, gathered per diagonal into runs
+//      (`scanDiagonals`), of which the best 20 are kept;
+//   2. a banded local alignment of the oligo along each run's diagonal (`bandedAlign`),
+//      traced back (`traceBack`) and extended to the whole oligo (`extendFlanks`);
+//   3. a score per site: the priming efficiency of the aligned oligo (false priming), or the
+//      percentage of identical positions (homology).
+// Duplicate sites are merged, the rest sorted by score and at most 5 kept.
+//
+// Diagonals: a word hit whose last letter lies at oligo position q and template position t
+// lies on diagonal (m - 1) + t - q, m being the oligo length; diagonal D uses slot D mod m
+// of the slot ring.
+//
+// Finding the word hits is the hot loop when a finder serves many oligos over one template.
+// Besides the literal scan over every template letter, the finder can build a k-mer index
+// of its template once and replay only the hits, in exactly the order the scan meets them;
+// both give identical sites (see `ScanMode`).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "priming/pe_calculator.h"
+
+namespace tavrel {
+
+// Substitution scores of the banded alignment (row: oligo letter, column: template letter,
+// by nucleotideIndex - 1); cells of D, H, V, B and N are 0.
+extern const std::int16_t kAlignmentMatrixDNA[15 * 15];
+extern const std::int16_t kAlignmentMatrixRNA[15 * 15];
+
+// Two-bit word code of a character (by nucleotideIndex): A 0, C 1, G 2, T 3, R 0, Y 1, M 0,
+// W 0, S 1, K 2, D 0, H 0, V 0, B 1, N 0. Characters without an index count as 0.
+int twoBitCode(char c);
+
+// One site: the oligo and the target aligned letter under letter ('-' gap, '*' beyond the
+// template), its score and the template positions of the first and last letter covered.
+struct HFPSSite {
+  std::string alignedOligo;
+  std::string alignedTarget;
+  std::int16_t score = 0;
+  std::int32_t firstPosition = 0;
+  std::int32_t secondPosition = 0;
+};
+
+// A run of word hits on one diagonal. Start is the template position of the first letter
+// of its first word, end that of the last letter of its last word.
+struct DiagonalRun {
+  std::int32_t score = 0;
+  std::int32_t diagonal = 0;
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int32_t siteStart = 0;
+  std::int32_t siteEnd = 0;
+};
+
+// The state of the diagonal currently using a slot. `last` is the template position of the
+// last letter of its latest word hit (-1: no run).
+struct DiagonalSlot {
+  std::int32_t start = 0;
+  std::int32_t last = -1;
+  std::int32_t runIndex = -1;
+  std::int32_t score = 0;
+};
+
+enum class SiteScoring { PrimingEfficiency, Homology };
+
+class HFPSExpert {
+ public:
+  static constexpr int kCapacity = 20;  // runs and site records
+  static constexpr int kMaxKept = 5;    // sites kept by one search
+
+  // How word hits are found. Literal: scan every template letter. Indexed: replay the hits
+  // of a k-mer index of the template (built once per template). Auto: the literal scan for
+  // the first search, the index from the second search on, when the oligo's words hit the
+  // template rarely enough for the replay to pay.
+  enum class ScanMode { Auto, Literal, Indexed };
+
+  HFPSExpert() = default;
+  virtual ~HFPSExpert();
+  HFPSExpert(const HFPSExpert&) = delete;
+  HFPSExpert& operator=(const HFPSExpert&) = delete;
+
+  // The template: a private copy (finders created from Java) or a borrowed buffer that
+  // outlives the finder (the search engine's finders).
+  void adoptTemplate(std::vector<char> letters);
+  void borrowTemplate(const char* letters, std::int32_t length);
+  void setRNA(bool rna) { mRNA = rna; }
+  bool rna() const { return mRNA; }
+  // A new PE calculator for the finder's RNA flag, replacing any earlier one.
+  void usePECalculator();
+  PECalculator* peCalculator() const { return mPECalculator.get(); }
+  void setScanMode(ScanMode mode) { mScanMode = mode; }
+
+  // Sets the word size k (1..8) and the alignment matrix for the RNA flag; no sites.
+  void initHFPSExpert(int k);
+
+  // Searches the oligo (its first `length` letters) in the template. Orientation '-': the
+  // oligo reads 5' to 3'; '+': it is the reverse complement of the primer. Returns the
+  // number of sites kept, at most min(limit, 5). PE scoring needs a PE calculator.
+  int searchSites(const char* oligo, int length, char orientation, int limit, SiteScoring scoring);
+  bool findPrimingSites(const char* oligo, int length, char orientation);
+  bool findHomologousSites(const char* oligo, int length, char orientation);
+
+  // Queries over the sites of the last search (see the .cpp for the exact rules).
+  std::int16_t bestSiteScore() const;
+  std::int16_t bestSiteScoreInRanges(const std::int32_t* ranges, int n) const;
+  std::int16_t secondSiteScore() const;
+  std::int16_t secondSiteScoreInRanges(const std::int32_t* ranges, int n) const;
+  // The site with the highest positive score (the first of equal ones), or null. Its
+  // strings may be moved out by the caller.
+  HFPSSite* bestSite();
+  // Frees the strings of all site records and zeroes them; the count is kept.
+  void clearSites();
+
+  const HFPSSite& site(int i) const { return mSites[static_cast<std::size_t>(i)]; }
+  // Number of distinct sites found by the last search (may exceed the number kept).
+  int count() const { return mCount; }
+  int wordSize() const { return mWordSize; }
+  const char* templateLetters() const { return mTemplate; }
+  std::int32_t templateLength() const { return mTemplateLength; }
+
+  // Stage 1 alone, for tests and benchmarks: fills the run list from the word hits of the
+  // oligo, by the literal scan or the indexed replay, and returns the number of runs.
+  int findRuns(const char* oligo, int length, bool indexed);
+  const DiagonalRun& run(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
+
+ private:
+  // Stage 1: the run list from the word hits of the current oligo; returns the number of
+  // runs.
+  int scanDiagonals(bool indexed);
+  void buildWordIndex();
+  void hitSlot(DiagonalSlot& s, std::int32_t D, std::int32_t t);
+  void closeSlot(DiagonalSlot& s, std::int32_t D);
+  void recordRun(DiagonalSlot& s, std::int32_t D, std::int32_t v);
+  void scanLiteral();
+  void replayIndexedHits();
+  void buildTemplateIndex();
+  // The number of word hits the oligo would have in the template (index needed).
+  std::int64_t countIndexedHits() const;
+
+  // Stage 2 for one run; false when no cell of the band scores above 0.
+  bool bandedAlign(std::int32_t i0, std::int32_t j0);
+  void traceBack(std::int32_t i0, std::int32_t j0);
+  void extendFlanks(DiagonalRun& run);
+
+  std::int16_t scoreSite(const HFPSSite& site, char orientation, SiteScoring scoring) const;
+  void finishSites(char orientation, SiteScoring scoring, int kept);
+  void releaseTemplate();
+
+  std::unique_ptr<PECalculator> mPECalculator;
+  std::array<HFPSSite, kCapacity> mSites{};
+  std::vector<DiagonalSlot> mSlots;
+  std::array<DiagonalRun, kCapacity> mRuns{};
+  std::int16_t mAlignmentMatrix[15 * 15] = {};
+  // The same with a zero row and column 0 for characters without an index, so that a cell
+  // is one lookup by nucleotideIndex of the two letters.
+  std::int16_t mScores[16 * 16] = {};
+  bool mRNA = false;
+  const char* mOligo = nullptr;  // borrowed for the length of one search
+  std::int32_t mOligoLength = 0;
+  const char* mTemplate = nullptr;
+  std::int32_t mTemplateLength = 0;
+  std::vector<char> mOwnedTemplate;
+  std::int32_t mWordSize = 6;
+  std::int32_t mCount = 0;
+  std::int32_t mRunCount = 0;
+  std::int32_t mLowestRunIndex = 0;
+  std::int32_t mLowestRunScore = 0;
+  std::int32_t mMinRunScore = 0;
+
+  // Word index of the oligo: heads by code (-1 empty) and chains by position (-1 end).
+  std::vector<std::int32_t> mHeads;
+  std::vector<std::int32_t> mChains;
+
+  // k-mer index of the template: for each code, the template positions of the last
+  // letters of its words, ascending: mTemplateHits[mTemplateOffsets[c] .. [c + 1]).
+  std::vector<std::int32_t> mTemplateOffsets;
+  std::vector<std::int32_t> mTemplateHits;
+  bool mTemplateIndexed = false;
+  ScanMode mScanMode = ScanMode::Auto;
+  int mSearchesRun = 0;
+  std::vector<std::uint64_t> mHitKeys;      // replay scratch
+  std::vector<std::int32_t> mClosings;      // replay scratch
+
+  // Alignment work state of one run: two row buffers, move bits per computed row (bit b
+  // for band cell b), the band's geometry and the best cell.
+  std::int32_t mRows[2][16] = {};
+  std::vector<std::uint32_t> mDiagonalBits;
+  std::vector<std::uint32_t> mLeftBits;
+  std::vector<std::uint32_t> mUpBits;
+  std::int32_t mFirstRow = 0;     // first computed row
+  std::int32_t mRowCount = 0;     // rows computed
+  std::int32_t mBandShift = 0;    // band cell b of row R is column j0 + (R - i0) + (b - shift)
+  std::int32_t mBestScore = 0;
+  std::int32_t mBestRow = 0;
+  std::int32_t mBestColumn = 0;
+  std::int32_t mStartRow = 0;     // a0 of the trace-back
+  std::int32_t mStartColumn = 0;  // b0 of the trace-back
+  std::string mAlignedOligo;      // trace-back output, built back to front
+  std::string mAlignedTarget;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,391 @@
+#include "priming/hfps_expert.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chem/nucleotides.h"
+
+namespace tavrel {
+namespace {
+
+std::string randomSequence(std::size_t n, std::mt19937& rng, const char* alphabet = "ACGT") {
+  const std::size_t k = std::char_traits<char>::length(alphabet);
+  std::string s(n, 'A');
+  for (char& c : s) c = alphabet[rng() % k];
+  return s;
+}
+
+std::string reverseComplement(std::string s, bool rna = false) {
+  reverseComplementInPlace(s.data(), static_cast<int>(s.size()), rna);
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string lowerComplement(const std::string& s, bool rna = false) {
+  std::string out = s;
+  for (char& c : out) c = complementBase(c, rna);
+  return lower(out);
+}
+
+std::unique_ptr<HFPSExpert> finder(const std::string& templ, int k = 6, bool rna = false,
+                                   HFPSExpert::ScanMode mode = HFPSExpert::ScanMode::Literal) {
+  auto f = std::make_unique<HFPSExpert>();
+  f->setRNA(rna);
+  f->adoptTemplate(std::vector<char>(templ.begin(), templ.end()));
+  f->initHFPSExpert(k);
+  f->usePECalculator();
+  f->setScanMode(mode);
+  return f;
+}
+
+int search(HFPSExpert& f, const std::string& oligo, char orientation, SiteScoring scoring) {
+  return f.searchSites(oligo.c_str(), static_cast<int>(oligo.size()), orientation, 20, scoring);
+}
+
+// Oligos over A, C, G inside a template of T filler: no word can hit the filler, so the
+// planted copies are the only sites.
+const std::string kFiller(60, 'T');
+
+TEST(HFPSExpert, TwoBitCodes) {
+  const char* letters = "ACGTRYMWSKDHVBN";
+  const int codes[] = {0, 1, 2, 3, 0, 1, 0, 0, 1, 2, 0, 0, 0, 1, 0};
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(twoBitCode(letters[i]), codes[i]) << letters[i];
+  EXPECT_EQ(twoBitCode('U'), 3);
+  EXPECT_EQ(twoBitCode('-'), 1);  // '-' shares the row of S
+}
+
+TEST(HFPSExpert, OligoShorterThanTheWordHasNoSite) {
+  auto f = finder("ACGTACGTAAGGCCTT");
+  EXPECT_EQ(search(*f, "ACGTA", '-', SiteScoring::Homology), 0);
+  EXPECT_EQ(f->count(), 0);
+  EXPECT_EQ(f->bestSiteScore(), -1);
+  EXPECT_EQ(f->secondSiteScore(), -1);
+  EXPECT_EQ(f->bestSite(), nullptr);
+  EXPECT_EQ(search(*f, "", '-', SiteScoring::Homology), 0);
+}
+
+TEST(HFPSExpert, UniqueOccurrence) {
+  std::mt19937 rng(5);
+  const std::string templ = randomSequence(2000, rng);
+  const std::string oligo = templ.substr(700, 22);
+  auto f = finder(templ);
+
+  ASSERT_GE(search(*f, oligo, '-', SiteScoring::Homology), 1);
+  EXPECT_EQ(f->site(0).score, 100);
+  EXPECT_EQ(f->site(0).alignedOligo, oligo);
+  EXPECT_EQ(f->site(0).alignedTarget, lower(oligo));
+  EXPECT_EQ(f->site(0).firstPosition, 700);
+  EXPECT_EQ(f->site(0).secondPosition, 721);
+  EXPECT_EQ(f->bestSiteScore(), 100);
+
+  // Priming efficiency: scored before the target is turned into the strand it anneals to.
+  ASSERT_GE(search(*f, oligo, '-', SiteScoring::PrimingEfficiency), 1);
+  EXPECT_EQ(f->site(0).score, f->peCalculator()->perfectPE(oligo.c_str()));
+  EXPECT_EQ(f->site(0).alignedOligo, oligo);
+  EXPECT_EQ(f->site(0).alignedTarget, lowerComplement(oligo));
+  EXPECT_EQ(f->site(0).firstPosition, 700);
+  EXPECT_EQ(f->site(0).secondPosition, 721);
+}
+
+TEST(HFPSExpert, PlusOrientationShowsThePrimer) {
+  // A lower-strand primer: its reverse complement lies in the template. Searched with '+',
+  // the site shows the primer 5' to 3'; positions run from the higher coordinate down.
+  std::mt19937 rng(8);
+  const std::string templ = randomSequence(1500, rng);
+  const std::string stretch = templ.substr(400, 24);
+  const std::string primer = reverseComplement(stretch);
+  auto f = finder(templ);
+
+  ASSERT_GE(search(*f, stretch, '+', SiteScoring::PrimingEfficiency), 1);
+  const HFPSSite& pe = f->site(0);
+  EXPECT_EQ(pe.score, f->peCalculator()->perfectPE(primer.c_str()));
+  EXPECT_EQ(pe.alignedOligo, primer);
+  // The strand it anneals to, 3' to 5': the template stretch reversed.
+  EXPECT_EQ(pe.alignedTarget, lower(std::string(stretch.rbegin(), stretch.rend())));
+  EXPECT_EQ(pe.firstPosition, 423);
+  EXPECT_EQ(pe.secondPosition, 400);
+
+  ASSERT_GE(search(*f, stretch, '+', SiteScoring::Homology), 1);
+  EXPECT_EQ(f->site(0).score, 100);
+  EXPECT_EQ(f->site(0).alignedOligo, primer);
+  EXPECT_EQ(f->site(0).alignedTarget, lower(primer));  // the identical strand, 5' to 3'
+}
+
+TEST(HFPSExpert, OligoRunningOffTheTemplateStart) {
+  // The oligo's 3' 14 letters open the template; its 5' 6 letters have no template under
+  // them: '*' there, not identical for homology, no penalty for priming.
+  const std::string oligo = "GACCAGGCAGCCGAACGCAA";
+  const std::string templ = oligo.substr(6) + kFiller;
+  auto f = finder(templ);
+  ASSERT_EQ(search(*f, oligo, '-', SiteScoring::Homology), 1);
+  EXPECT_EQ(f->site(0).alignedOligo, oligo);
+  EXPECT_EQ(f->site(0).alignedTarget, "******" + lower(oligo.substr(6)));
+  EXPECT_EQ(f->site(0).score, 70);
+  EXPECT_EQ(f->site(0).firstPosition, 0);
+  EXPECT_EQ(f->site(0).secondPosition, 13);
+
+  ASSERT_EQ(search(*f, oligo, '-', SiteScoring::PrimingEfficiency), 1);
+  EXPECT_EQ(f->site(0).score, f->peCalculator()->perfectPE(oligo.substr(6).c_str()));
+  EXPECT_EQ(f->site(0).alignedTarget, "******" + lowerComplement(oligo.substr(6)));
+}
+
+TEST(HFPSExpert, HomologyPercentIsRoundedFromTheSinglePrecisionFraction) {
+  // 7 identical positions out of 40 is 0.175f = 0.17499999..: 17 per cent, not 18.
+  std::mt19937 rng(2);
+  const std::string oligo = randomSequence(40, rng, "ACG");
+  auto f = finder(oligo.substr(33) + kFiller);
+  ASSERT_EQ(search(*f, oligo, '-', SiteScoring::Homology), 1);
+  EXPECT_EQ(f->site(0).alignedTarget, std::string(33, '*') + lower(oligo.substr(33)));
+  EXPECT_EQ(f->site(0).score, 17);
+}
+
+TEST(HFPSExpert, RunsAlignedToTheSameIntervalGiveOneSite) {
+  // A letter inserted in the middle of the copy splits the word hits over two diagonals;
+  // both runs align to the same interval.
+  const std::string oligo = "GCAGGACCGAGCAACGCCAGAGCA";
+  const std::string templ = kFiller + oligo.substr(0, 12) + "T" + oligo.substr(12) + kFiller;
+  auto f = finder(templ);
+  EXPECT_EQ(f->findRuns(oligo.c_str(), 5, false), 0);  // shorter than a word
+  EXPECT_EQ(f->findRuns(oligo.c_str(), 24, false), 2);
+  EXPECT_EQ(f->findRuns(oligo.c_str(), 24, true), 2);
+  ASSERT_EQ(search(*f, oligo, '-', SiteScoring::Homology), 1);
+  EXPECT_EQ(f->count(), 1);
+  ASSERT_GT(f->run(1).score, 0);
+  EXPECT_EQ(f->run(0).diagonal + 1, f->run(1).diagonal);
+  EXPECT_EQ(f->site(0).alignedOligo, oligo.substr(0, 12) + "-" + oligo.substr(12));
+  EXPECT_EQ(f->site(0).alignedTarget, lower(templ.substr(60, 25)));
+  EXPECT_EQ(f->site(0).firstPosition, 60);
+  EXPECT_EQ(f->site(0).secondPosition, 84);
+  EXPECT_EQ(f->site(0).score, 96);  // 24 of 25
+}
+
+TEST(HFPSExpert, GapOpeningAndExtensionCosts) {
+  // Behind the head, g inserted T's and then a tail worth S (A 8, C 12, G 12 per letter).
+  // Reaching the tail costs 24 + 8 (g - 1); laid over the template without a gap, the tail
+  // mismatches everywhere. The alignment takes the gap only when the tail pays strictly.
+  const std::string head = "GCCGCAGGCGCCGAGGCC";
+  const struct { const char* tail; int insertion; bool gapped; } cases[] = {
+      {"GC", 1, false},   {"GCA", 1, true},    // S 24 / 32 against 24
+      {"GCA", 2, false},  {"GCAA", 2, true},   // S 32 / 40 against 32
+      {"GCAA", 3, false}, {"GCAAC", 3, true},  // S 40 / 52 against 40
+  };
+  for (const auto& c : cases) {
+    const std::string oligo = head + c.tail;
+    const std::string inserted(static_cast<std::size_t>(c.insertion), 'T');
+    auto f = finder(kFiller + head + inserted + c.tail + kFiller);
+    ASSERT_GE(search(*f, oligo, '-', SiteScoring::Homology), 1) << c.tail << " " << c.insertion;
+    const std::string expected =
+        c.gapped ? head + std::string(inserted.size(), '-') + c.tail : oligo;
+    EXPECT_EQ(f->site(0).alignedOligo, expected) << c.tail << " " << c.insertion;
+  }
+}
+
+TEST(HFPSExpert, TenOccurrencesKeepFive) {
+  // Copies with 0, 1 or 2 mismatches (96 and 92 per cent for a 24-mer).
+  const std::string oligo = "GCAGGACCGAGCAACGCCAGAGCA";
+  const int mismatches[10] = {0, 1, 1, 2, 0, 2, 1, 0, 2, 1};
+  std::string templ = kFiller;
+  std::vector<int> starts;
+  for (int m : mismatches) {
+    std::string copy = oligo;
+    if (m >= 1) copy[8] = 'T';
+    if (m >= 2) copy[16] = 'T';
+    starts.push_back(static_cast<int>(templ.size()));
+    templ += copy + kFiller;
+  }
+  auto f = finder(templ);
+  ASSERT_EQ(search(*f, oligo, '-', SiteScoring::Homology), 5);
+  EXPECT_EQ(f->count(), 10);
+  // Sorted by score, then by position.
+  const int expectedScores[5] = {100, 100, 100, 96, 96};
+  const int expectedStarts[5] = {starts[0], starts[4], starts[7], starts[1], starts[2]};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(f->site(i).score, expectedScores[i]) << i;
+    EXPECT_EQ(f->site(i).firstPosition, expectedStarts[i]) << i;
+  }
+  EXPECT_TRUE(f->site(5).alignedOligo.empty());
+  EXPECT_EQ(f->site(5).score, 0);
+  EXPECT_EQ(f->bestSiteScore(), 100);
+  EXPECT_EQ(f->secondSiteScore(), 100);
+  EXPECT_EQ(f->secondSiteScoreInRanges(nullptr, 0), 0);
+
+  // Site positions are relative to the template, which starts at the first range's low end.
+  const std::int32_t origin = 1000;
+  const std::int32_t onlyFourth[] = {origin, origin + 10, origin + starts[1], origin + starts[1] + 23};
+  EXPECT_EQ(f->bestSiteScoreInRanges(onlyFourth, 4), 96);
+  const std::int32_t tooShort[] = {origin, origin + starts[1] + 22};
+  EXPECT_EQ(f->bestSiteScoreInRanges(tooShort, 2), 100);  // sites 0 lies inside
+  const std::int32_t none[] = {origin + 5, origin + 20};
+  EXPECT_EQ(f->bestSiteScoreInRanges(none, 2), 0);
+  EXPECT_EQ(f->bestSiteScoreInRanges(none, 0), 0);
+
+  // bestSite: the first of the highest; its strings may be taken over.
+  HFPSSite* best = f->bestSite();
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(best, &f->site(0));
+  const std::string taken = std::move(best->alignedOligo);
+  EXPECT_EQ(taken, oligo);
+  f->clearSites();
+  EXPECT_EQ(f->count(), 10);  // kept
+  EXPECT_EQ(f->site(0).score, 0);
+  EXPECT_TRUE(f->site(0).alignedTarget.empty());
+  EXPECT_EQ(f->bestSiteScore(), 0);
+}
+
+TEST(HFPSExpert, LimitCapsTheSitesKept) {
+  const std::string oligo = "GCAGGACCGAGCAACGCCAGAGCA";
+  const std::string templ = kFiller + oligo + kFiller + oligo + kFiller + oligo + kFiller;
+  auto f = finder(templ);
+  EXPECT_EQ(f->searchSites(oligo.c_str(), 24, '-', 2, SiteScoring::Homology), 2);
+  EXPECT_EQ(f->count(), 3);
+  EXPECT_TRUE(f->site(2).alignedOligo.empty());
+  EXPECT_EQ(f->searchSites(oligo.c_str(), 24, '-', 0, SiteScoring::Homology), 0);
+  EXPECT_TRUE(f->findHomologousSites(oligo.c_str(), 24, '-'));
+  EXPECT_TRUE(f->findPrimingSites(oligo.c_str(), 24, '-'));
+}
+
+TEST(HFPSExpert, LoneSiteIsKeptWhateverItsScore) {
+  // The only copy carries two 3' mismatches heavy enough to stop the priming scan: PE 0.
+  const std::string oligo = "GCAGGACCGAGCAACGCCAGAGAA";
+  const std::string templ = kFiller + oligo.substr(0, 22) + "CC" + kFiller;
+  auto f = finder(templ);
+  ASSERT_EQ(search(*f, oligo, '-', SiteScoring::PrimingEfficiency), 1);
+  EXPECT_EQ(f->site(0).score, 0);
+  EXPECT_EQ(f->count(), 1);
+  EXPECT_EQ(f->bestSiteScore(), 0);
+  EXPECT_EQ(f->bestSite(), nullptr);
+}
+
+TEST(HFPSExpert, AmbiguityLettersHitAsTheirWordCode) {
+  // N in the oligo is read as A for the words; the alignment gives it 0 and homology counts
+  // it as different.
+  std::string oligo = "GCAGGACCGAGCAACGCCAGAGCA";
+  const std::string templ = kFiller + oligo + kFiller;
+  oligo[13] = 'N';  // over an A
+  auto f = finder(templ);
+  ASSERT_EQ(search(*f, oligo, '-', SiteScoring::Homology), 1);
+  EXPECT_EQ(f->site(0).score, 96);
+  EXPECT_EQ(f->site(0).firstPosition, 60);
+}
+
+TEST(HFPSExpert, RNAFinder) {
+  std::mt19937 rng(21);
+  const std::string templ = randomSequence(800, rng, "ACGU");
+  const std::string stretch = templ.substr(300, 20);
+  auto f = finder(templ, 6, true);
+  ASSERT_GE(search(*f, stretch, '+', SiteScoring::Homology), 1);
+  EXPECT_EQ(f->site(0).score, 100);
+  EXPECT_EQ(f->site(0).alignedOligo, reverseComplement(stretch, true));
+  ASSERT_GE(search(*f, stretch, '-', SiteScoring::PrimingEfficiency), 1);
+  EXPECT_EQ(f->site(0).alignedTarget, lowerComplement(stretch, true));
+}
+
+// ---- literal scan against the indexed replay ------------------------------------------------
+
+struct Outcome {
+  int kept = 0;
+  int count = 0;
+  std::vector<DiagonalRun> runs;
+  std::vector<HFPSSite> sites;
+};
+
+Outcome runSearch(HFPSExpert& f, const std::string& oligo, char orientation, SiteScoring scoring) {
+  Outcome o;
+  o.kept = search(f, oligo, orientation, scoring);
+  o.count = f.count();
+  for (int i = 0; i < HFPSExpert::kCapacity; ++i) {
+    o.runs.push_back(f.run(i));
+    o.sites.push_back(f.site(i));
+  }
+  return o;
+}
+
+void expectSame(const Outcome& a, const Outcome& b, const std::string& what) {
+  ASSERT_EQ(a.kept, b.kept) << what;
+  ASSERT_EQ(a.count, b.count) << what;
+  for (int i = 0; i < HFPSExpert::kCapacity; ++i) {
+    const DiagonalRun& x = a.runs[static_cast<std::size_t>(i)];
+    const DiagonalRun& y = b.runs[static_cast<std::size_t>(i)];
+    ASSERT_EQ(x.score, y.score) << what << " run " << i;
+    if (x.score == 0) continue;
+    ASSERT_EQ(x.diagonal, y.diagonal) << what << " run " << i;
+    ASSERT_EQ(x.start, y.start) << what << " run " << i;
+    ASSERT_EQ(x.end, y.end) << what << " run " << i;
+  }
+  for (int i = 0; i < HFPSExpert::kCapacity; ++i) {
+    const HFPSSite& x = a.sites[static_cast<std::size_t>(i)];
+    const HFPSSite& y = b.sites[static_cast<std::size_t>(i)];
+    ASSERT_EQ(x.score, y.score) << what << " site " << i;
+    ASSERT_EQ(x.firstPosition, y.firstPosition) << what << " site " << i;
+    ASSERT_EQ(x.secondPosition, y.secondPosition) << what << " site " << i;
+    ASSERT_EQ(x.alignedOligo, y.alignedOligo) << what << " site " << i;
+    ASSERT_EQ(x.alignedTarget, y.alignedTarget) << what << " site " << i;
+  }
+}
+
+// Templates of several kinds: random, low complexity, tandem repeats, planted copies.
+std::string makeTemplate(int kind, std::mt19937& rng, const std::string& oligo) {
+  const std::size_t length = 20 + rng() % 3000;
+  switch (kind) {
+    case 0: return randomSequence(length, rng);
+    case 1: return randomSequence(length, rng, "AC");
+    case 2: return std::string(length, "ACGT"[rng() % 4]);
+    case 3: {
+      const std::string unit = randomSequence(1 + rng() % 9, rng);
+      std::string s;
+      while (s.size() < length) s += unit;
+      return s;
+    }
+    case 4: {  // copies of the oligo with point changes, in random filler
+      std::string s = randomSequence(rng() % 50, rng);
+      for (int i = 0; i < 30; ++i) {
+        std::string copy = oligo;
+        for (int e = 0; e < 3; ++e)
+          if (rng() % 2) copy[rng() % copy.size()] = "ACGTN"[rng() % 5];
+        if (rng() % 3 == 0) copy.insert(rng() % copy.size(), 1, 'G');
+        if (rng() % 3 == 0) copy.erase(rng() % copy.size(), 1);
+        s += copy + randomSequence(rng() % 40, rng);
+      }
+      return s;
+    }
+    default: return randomSequence(length, rng, "ACGTRYN");
+  }
+}
+
+TEST(HFPSExpert, IndexedReplayMatchesTheLiteralScan) {
+  std::mt19937 rng(2024);
+  for (int trial = 0; trial < 600; ++trial) {
+    const int kind = trial % 6;
+    const int k = trial % 5 == 0 ? 2 : 6;
+    const bool rna = trial % 7 == 0;
+    std::string oligo = randomSequence(static_cast<std::size_t>(k + rng() % 40), rng);
+    if (trial % 4 == 0) oligo = std::string(oligo.size(), 'A');
+    std::string templ = makeTemplate(kind, rng, oligo);
+    if (kind != 4 && rng() % 2 && templ.size() > oligo.size()) {
+      const std::size_t at = rng() % (templ.size() - oligo.size());
+      templ.replace(at, oligo.size(), oligo);
+    }
+    auto literal = finder(templ, k, rna, HFPSExpert::ScanMode::Literal);
+    auto indexed = finder(templ, k, rna, HFPSExpert::ScanMode::Indexed);
+    auto automatic = finder(templ, k, rna, HFPSExpert::ScanMode::Auto);
+    for (char orientation : {'-', '+'}) {
+      for (SiteScoring scoring : {SiteScoring::PrimingEfficiency, SiteScoring::Homology}) {
+        const std::string what = "trial " + std::to_string(trial) + " " + orientation;
+        const Outcome a = runSearch(*literal, oligo, orientation, scoring);
+        expectSame(a, runSearch(*indexed, oligo, orientation, scoring), what + " indexed");
+        expectSame(a, runSearch(*automatic, oligo, orientation, scoring), what + " auto");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
