@@ -296,8 +296,12 @@ enum class Order { kFree, kAnchoredLast, kAnchoredFirst };
 // Working space of the fast search, reused from diagonal to diagonal of one dimer search.
 struct DiagonalScratch {
   std::vector<DuplexRecord> runs;  // the runs of the diagonal, with their own sums and dG
-  std::vector<Thermo> m1, m2;      // mismatch after each run's last / before its first pair
-  std::vector<double> bestRest;    // best exact dG change of a continuation after run j
+  // Join terms of the diagonal, the same for the three modes (prepareJoins):
+  std::vector<Thermo> m1, m2;    // mismatch after each run's last / before its first pair
+  std::vector<float> factor;     // loop-end factor of run j followed by run k, at j * r + k
+  std::vector<double> delta;     // exact dG change of appending run k to a chain ending at j
+  double margin = 0.0;           // bound on the float rounding of any fold on the diagonal
+  std::vector<double> bestRest;  // best exact dG change of a continuation after run j
   std::vector<int> next;           // the run that continuation takes next (-1: stop)
   std::vector<int> chain, bestChain;
   std::vector<char> memberX, memberY;
@@ -340,16 +344,62 @@ bool decidedEarlier(const std::vector<int>& x, const std::vector<int>& y, int r,
   return false;
 }
 
+// The join terms of every pair of runs of the diagonal, and the rounding margin.
+void prepareJoins(const DimerPair& pair, DiagonalScratch& scratch, int p1, int p2,
+                  float temperature) {
+  const std::vector<DuplexRecord>& runs = scratch.runs;
+  const int r = static_cast<int>(runs.size());
+  const std::size_t size = static_cast<std::size_t>(r);
+  scratch.m1.assign(size, Thermo{});
+  scratch.m2.assign(size, Thermo{});
+  scratch.factor.assign(size * size, 0.0f);
+  scratch.delta.assign(size * size, 0.0);
+  double pairs = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (i + 1 < size) scratch.m1[i] = innerMismatchAfter(pair, p1, p2, runs[i].last);
+    if (i > 0) scratch.m2[i] = innerMismatchBefore(pair, p1, p2, runs[i].first);
+    pairs += runs[i].pairs;
+  }
+  const double kelvin = static_cast<double>(temperature) + 273.15;
+  for (int j = 0; j < r; ++j) {
+    const DuplexRecord& b = runs[static_cast<std::size_t>(j)];
+    const Thermo m1 = scratch.m1[static_cast<std::size_t>(j)];
+    for (int k = j + 1; k < r; ++k) {
+      const DuplexRecord& c = runs[static_cast<std::size_t>(k)];
+      const Thermo m2 = scratch.m2[static_cast<std::size_t>(k)];
+      const float f = loopEndFactor(c.first - b.last - 1);
+      const float ph = (b.lastEnd.h + c.firstEnd.h) * f;  // the same float product as the fold
+      const float ps = (b.lastEnd.s + c.firstEnd.s) * f;
+      const double dh = -static_cast<double>(b.lastEnd.h) + c.h - c.firstEnd.h + m1.h + m2.h + ph;
+      const double ds = -static_cast<double>(b.lastEnd.s) + c.s - c.firstEnd.s + m1.s + m2.s + ps;
+      const std::size_t at = static_cast<std::size_t>(j * r + k);
+      scratch.factor[at] = f;
+      scratch.delta[at] = (dh - ds * kelvin / 1000) * -0.1;
+    }
+  }
+  // Every partial sum of a fold is bounded by the absolute mass of the terms that enter it:
+  // at most 125 (h) and 370 (s) per pair step, 2 x 37.2 / 2 x 105 terminal and 2 x 70 /
+  // 2 x 200 dangling terms per run, and per join two mismatches (219 / 662), two terminal
+  // terms and their weighted sum. Each join rounds six times in h and six in s, each time
+  // by at most 2^-24 of the partial sum; the two dG roundings to float add 2^-24 of |dG|
+  // each. The margin takes half as much again.
+  const double t = std::fabs(kelvin) / 1000;
+  const double hMax = 125.0 * pairs + 800.0 * r;
+  const double sMax = 370.0 * pairs + 2500.0 * r;
+  const double dGMax = 0.1 * (hMax + t * sMax);
+  const double ulp = std::ldexp(1.0, -24);
+  scratch.margin = 1.5 * (6.0 * r * ulp * dGMax + 2.0 * ulp * dGMax) + 1e-9;
+}
+
 class ChainSearch {
  public:
-  ChainSearch(const DimerPair& pair, DiagonalScratch& scratch, int p1, int p2, float temperature,
-              Order order)
-      : mPair(pair), mScratch(scratch), mRuns(scratch.runs), mR(static_cast<int>(scratch.runs.size())),
-        mP1(p1), mP2(p2), mT(temperature), mOrder(order) {}
+  ChainSearch(DiagonalScratch& scratch, float temperature, Order order)
+      : mScratch(scratch), mRuns(scratch.runs), mR(static_cast<int>(scratch.runs.size())),
+        mT(temperature), mOrder(order), mMargin(scratch.margin) {}
 
   // Leaves the winning chain (run indices in order) in scratch.bestChain.
   void run() {
-    prepare();
+    bestContinuations();
     seedIncumbent();
     std::vector<int>& chain = mScratch.chain;
     const int starts = mOrder == Order::kAnchoredFirst ? 1 : mR;
@@ -368,39 +418,18 @@ class ChainSearch {
  private:
   const DuplexRecord& run(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
   bool canEnd(int j) const { return mOrder != Order::kAnchoredLast || j == mR - 1; }
-  float factor(int j, int k) const { return loopEndFactor(run(k).first - run(j).last - 1); }
+  double delta(int j, int k) const { return mScratch.delta[static_cast<std::size_t>(j * mR + k)]; }
+  double bestRest(int j) const { return mScratch.bestRest[static_cast<std::size_t>(j)]; }
 
   Thermo join(float h, float s, int j, int k) const {
     return joinedSums(h, s, run(j).lastEnd, run(k), mScratch.m1[static_cast<std::size_t>(j)],
-                      mScratch.m2[static_cast<std::size_t>(k)], factor(j, k));
+                      mScratch.m2[static_cast<std::size_t>(k)],
+                      mScratch.factor[static_cast<std::size_t>(j * mR + k)]);
   }
 
-  // Exact dG change of appending run k to a chain that ends with run j.
-  double delta(int j, int k) const {
-    const DuplexRecord& b = run(j);
-    const DuplexRecord& c = run(k);
-    const Thermo m1 = mScratch.m1[static_cast<std::size_t>(j)];
-    const Thermo m2 = mScratch.m2[static_cast<std::size_t>(k)];
-    const float f = factor(j, k);
-    const float ph = (b.lastEnd.h + c.firstEnd.h) * f;  // the same float product as the fold
-    const float ps = (b.lastEnd.s + c.firstEnd.s) * f;
-    const double dh = -static_cast<double>(b.lastEnd.h) + c.h - c.firstEnd.h + m1.h + m2.h + ph;
-    const double ds = -static_cast<double>(b.lastEnd.s) + c.s - c.firstEnd.s + m1.s + m2.s + ps;
-    return (dh - ds * (static_cast<double>(mT) + 273.15) / 1000) * -0.1;
-  }
-
-  void prepare() {
+  // Best exact dG change any admissible continuation of a chain ending at j can bring.
+  void bestContinuations() {
     const std::size_t r = static_cast<std::size_t>(mR);
-    mScratch.m1.assign(r, Thermo{});
-    mScratch.m2.assign(r, Thermo{});
-    double pairs = 0;
-    for (std::size_t i = 0; i < r; ++i) {
-      const DuplexRecord& c = mRuns[i];
-      if (i + 1 < r) mScratch.m1[i] = innerMismatchAfter(mPair, mP1, mP2, c.last);
-      if (i > 0) mScratch.m2[i] = innerMismatchBefore(mPair, mP1, mP2, c.first);
-      pairs += c.pairs;
-    }
-    // Best exact dG change any admissible continuation of a chain ending at j can bring.
     mScratch.bestRest.assign(r, 0.0);
     mScratch.next.assign(r, -1);
     for (int j = mR - 1; j >= 0; --j) {
@@ -408,7 +437,7 @@ class ChainSearch {
       int next = -1;
       bool have = canEnd(j);
       for (int k = j + 1; k < mR; ++k) {
-        const double v = delta(j, k) + mScratch.bestRest[static_cast<std::size_t>(k)];
+        const double v = delta(j, k) + bestRest(k);
         if (!have || v < best) {
           best = v;
           next = k;
@@ -418,22 +447,12 @@ class ChainSearch {
       mScratch.bestRest[static_cast<std::size_t>(j)] = best;
       mScratch.next[static_cast<std::size_t>(j)] = next;
     }
-    // Every partial sum of a fold is bounded by the absolute mass of the terms that enter
-    // it: at most 125 (h) and 370 (s) per pair step, 2 x 37.2 / 2 x 105 terminal and 2 x 70
-    // / 2 x 200 dangling terms per run, and per join two mismatches (219 / 662), two
-    // terminal terms and their weighted sum. Each join rounds six times in h and six in s,
-    // each time by at most 2^-24 of the partial sum; the two dG roundings to float add
-    // 2^-24 of |dG| each. The margin takes half as much again.
-    const double t = std::fabs(static_cast<double>(mT) + 273.15) / 1000;
-    const double hMax = 125.0 * pairs + 800.0 * mR;
-    const double sMax = 370.0 * pairs + 2500.0 * mR;
-    const double dGMax = 0.1 * (hMax + t * sMax);
-    const double ulp = std::ldexp(1.0, -24);
-    mMargin = 1.5 * (6.0 * mR * ulp * dGMax + 2.0 * ulp * dGMax) + 1e-9;
   }
 
-  bool pruned(float dG, int j) const {
-    return mHaveBest && dG + mScratch.bestRest[static_cast<std::size_t>(j)] - mMargin > mBestDG;
+  // Whether no completion of a chain with this dG (float) ending at j, or of a chain whose
+  // exact dG is this bound, can reach or tie the best dG found.
+  bool pruned(double dG, int j) const {
+    return mHaveBest && dG + bestRest(j) - mMargin > mBestDG;
   }
 
   // The chain that the exact arithmetic prefers, folded in float: a tight first bound.
@@ -442,7 +461,7 @@ class ChainSearch {
     double best = 0.0;
     const int starts = mOrder == Order::kAnchoredFirst ? 1 : mR;
     for (int i = 0; i < starts; ++i) {
-      const double v = run(i).dG + mScratch.bestRest[static_cast<std::size_t>(i)];
+      const double v = run(i).dG + bestRest(i);
       if (i == 0 || v < best) {
         best = v;
         a = i;
@@ -479,6 +498,9 @@ class ChainSearch {
     if (pruned(dG, j)) return;
     if (canEnd(j)) consider(h, s, dG);
     for (int k = j + 1; k < mR; ++k) {
+      // Any completion through run k is a completion of this chain: bounded by the exact
+      // change of the join before the join is folded.
+      if (pruned(static_cast<double>(dG) + delta(j, k), k)) continue;
       const Thermo joined = join(h, s, j, k);
       const float dGJ = duplexDG(joined.h, joined.s, mT);
       if (pruned(dGJ, k)) continue;
@@ -488,21 +510,19 @@ class ChainSearch {
     }
   }
 
-  const DimerPair& mPair;
   DiagonalScratch& mScratch;
   const std::vector<DuplexRecord>& mRuns;
   int mR;
-  int mP1, mP2;
   float mT;
   Order mOrder;
-  double mMargin = 0.0;
+  double mMargin;
   bool mHaveBest = false;
   float mBestH = 0.0f, mBestS = 0.0f, mBestDG = 0.0f;
 };
 
 // The most stable chain of the collected runs that the mode admits, into `best` (which is
-// empty on entry); nothing when there is no run.
-void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int p1, int p2, int n,
+// empty on entry); nothing when there is no run. prepareJoins must have run on the runs.
+void chooseChain(DiagonalScratch& scratch, int mode, int p1, int n,
                  float temperature, bool collect, DuplexRecord& best) {
   const std::vector<DuplexRecord>& runs = scratch.runs;
   if (runs.empty()) return;
@@ -516,7 +536,7 @@ void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int 
   int pairs = firstRun->pairs;
   scratch.bestChain.assign(1, 0);
   if (runs.size() > 1) {
-    ChainSearch search(pair, scratch, p1, p2, temperature, order);
+    ChainSearch search(scratch, temperature, order);
     search.run();
     firstRun = &runs[static_cast<std::size_t>(scratch.bestChain.front())];
     lastRun = &runs[static_cast<std::size_t>(scratch.bestChain.back())];
@@ -552,8 +572,9 @@ void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& 
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
   collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
   if (scratch.runs.empty()) return;
+  if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
   DuplexRecord c;
-  chooseChain(pair, scratch, kDuplexFree, p1, p2, n, temperature, collect, c);
+  chooseChain(scratch, kDuplexFree, p1, n, temperature, collect, c);
   storeDimerSlot(pair.slotC, c, p1 + c.first, p2 - c.first);
   c.clear();
 
@@ -561,12 +582,12 @@ void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& 
     return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
   };
   if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
-    chooseChain(pair, scratch, kDuplexAnchoredLast, p1, p2, n, temperature, collect, c);
+    chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, collect, c);
     storeDimerSlot(pair.slotA, c, p1 + c.first, p2 - c.first);
     c.clear();
   }
   if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
-    chooseChain(pair, scratch, kDuplexAnchoredFirst, p1, p2, n, temperature, collect, c);
+    chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, collect, c);
     storeDimerSlot(pair.slotB, c, p1 + c.first, p2 - c.first);
   }
 }
@@ -695,7 +716,8 @@ void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int
   if (rna || !std::isfinite(temperature)) return;
   DiagonalScratch scratch;
   collectRuns(pair, PairTable::instance(), k0, p1, p2, n, temperature, scratch.runs);
-  chooseChain(pair, scratch, mode, p1, p2, n, temperature, collect, best);
+  if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
+  chooseChain(scratch, mode, p1, n, temperature, collect, best);
 }
 
 void storeDimerSlot(DimerSlot& slot, DuplexRecord& c, int topPos, int bottomPos) {
