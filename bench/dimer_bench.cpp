@@ -6,7 +6,8 @@
 // searched anti-diagonal pair.
 //
 // Reported per set: us_per_pair (mean over the set), max_us_per_pair (the slowest pair of
-// the set, each pair timed alone, best of 5), and for the baseline its ratio to the search.
+// the set: its median over five passes through the set), and for the baseline its ratio
+// to the search.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,17 +132,24 @@ void runDimers(const OligoPair& p, bool collect) {
   benchmark::DoNotOptimize(pair.slotC.dG);
 }
 
+// The slowest pair of the set: each pair is timed once per pass through the whole set (so
+// that repeating one pair does not train the branch predictor on it), and its median over
+// five passes is taken.
 template <bool Exhaustive>
 double maxMicroseconds(const std::vector<OligoPair>& set, bool collect) {
-  double worst = 0;
-  for (const OligoPair& p : set) {
-    double best = 1e30;
-    for (int r = 0; r < 5; ++r) {
+  constexpr int kPasses = 5;
+  std::vector<std::vector<double>> times(set.size());
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (std::size_t i = 0; i < set.size(); ++i) {
       const double start = wallSeconds();
-      runDimers<Exhaustive>(p, collect);
-      best = std::min(best, wallSeconds() - start);
+      runDimers<Exhaustive>(set[i], collect);
+      times[i].push_back(wallSeconds() - start);
     }
-    worst = std::max(worst, best);
+  }
+  double worst = 0;
+  for (std::vector<double>& t : times) {
+    std::sort(t.begin(), t.end());
+    worst = std::max(worst, t[kPasses / 2]);
   }
   return worst * 1e6;
 }
