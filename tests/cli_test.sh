@@ -61,6 +61,44 @@ expect_error graph-curve "--curve must be" "$tavrel" graph "$work/t.fa" --curve 
 expect_error graph-negative-conc "--conc must be above zero" "$tavrel" graph "$work/t.fa" --curve tm --window 5 --conc -1
 expect_error graph-svg-dir "cannot write" "$tavrel" graph "$work/t.fa" --curve gc --window 5 --svg "$work/nodir/x.svg"
 
+# dimer
+expect_ok dimer-self $'^3\'_end_of_A\tyes\t-6.36\t-8.1\t4\t4\t7\t10$' "$tavrel" dimer TTTTTTGGCC
+expect_ok dimer-self-drawing $'^#   5\' TTTTTTGGCC 3\'\n#            \\|\\|\\|\\|\n#         3\' CCGGTTTTTT 5\'' "$tavrel" dimer TTTTTTGGCC
+expect_ok dimer-pair $'^3\'_end_of_B\tyes\t-25.04\t56.2\t16\t16\t1\t16$' "$tavrel" dimer ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT
+expect_ok dimer-loop '"stems_A":\[\[1,2\],\[4,5\]\]' "$tavrel" dimer GCAGC TTCGAGCAGC --format json
+expect_ok dimer-none $'^anywhere\tno\t' "$tavrel" dimer AAAACCCAAAC AACCCAAACCA
+expect_ok dimer-temp $'^anywhere\tyes\t-5.19\t' "$tavrel" dimer TTTTTTGGCC --temp 37
+expect_error dimer-letter "oligo B 'ACGJ': 'J' is not a nucleotide code" "$tavrel" dimer ACGT ACGJ
+expect_error dimer-three "at most two oligos" "$tavrel" dimer ACGT ACGT ACGT
+expect_error dimer-rna "covers DNA only" "$tavrel" dimer ACGT --rna
+expect_error dimer-none-given "no oligo given" "$tavrel" dimer
+
+# hairpin
+expect_ok hairpin-best $'^most_stable\tyes\t-4.54\t80.6\t4\t4\t1\t12$' "$tavrel" hairpin GCGCTTTTGCGC
+expect_ok hairpin-drawing $'#   5\' GCGCTT\n#      \\|\\|\\|\\|  \\)\n#   3\' CGCGTT' "$tavrel" hairpin GCGCTTTTGCGC
+expect_ok hairpin-3end $'^at_3\'_end\tyes\t' "$tavrel" hairpin GCGCTTTTGCGC
+expect_ok hairpin-all $'^1\tyes\t-15.06\t94.8\t11\t13\t3\t30$' "$tavrel" hairpin GGGCGCAAGCGCCCATTTGGGCGCTTTTGCGCCCAA --all
+expect_ok hairpin-json '"loop_scale":2.0282' "$tavrel" hairpin GCGCTTTTGCGC --format json
+expect_ok hairpin-short $'^most_stable\tno\t' "$tavrel" hairpin GCGCT
+# At 10 mM Na+ without Mg2+ the loop scale is held at its floor: no loop can form.
+expect_ok hairpin-low-salt $'^most_stable\tno\t' "$tavrel" hairpin GCGCTTTTGCGC --na 10 --mg 0
+expect_ok hairpin-rna $'^most_stable\tyes\t' "$tavrel" hairpin GGGUUUUUUUCUC --rna --temp 0
+expect_error hairpin-two "one sequence at a time" "$tavrel" hairpin ACGTAC ACGTAC
+expect_error hairpin-letter "not a nucleotide code" "$tavrel" hairpin ACGT.AC
+
+# duplex
+printf '>site\nTTGACGGATCCAGTCGATGCACCTGAGGTACTTAGCCAAGTT\n' >"$work/site.fa"
+expect_ok duplex-perfect $'\tyes\t-154.28\t-417.80\t-29.71\t58.8\t20\t20\t11\t30$' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 11
+expect_ok duplex-mismatch '"pairs":19,"span":20' "$tavrel" duplex TACCTCAGGTACATCGACTG --template "$work/site.fa" --pos 11 --format json
+expect_ok duplex-parallel $'\tyes\t-163.68\t-445.60\t-30.82\t58.5\t20\t20\t11\t30$' "$tavrel" duplex CAGTCGATGCACCTGAGGTA --template "$work/site.fa" --pos 11 --parallel
+expect_ok duplex-overhang $'\tyes\t.*\t17\t17\t1\t17$' "$tavrel" duplex TCGACTGGATCCGTCAATTT --template "$work/site.fa" --pos -2
+expect_ok duplex-none $'\tno\t' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 42
+expect_error duplex-rna "covers DNA only" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos 1 --rna
+expect_error duplex-no-template "--template FILE is required" "$tavrel" duplex ACGTAC --pos 1
+expect_error duplex-no-pos "--pos N is required" "$tavrel" duplex ACGTAC --template "$work/site.fa"
+expect_error duplex-bad-pos "--pos needs a whole number" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos 1.5
+expect_error duplex-unreadable "cannot read" "$tavrel" duplex ACGTAC --template "$work/missing.fa" --pos 1
+
 # restrict
 printf '>r\nGAATTCAAGGATCCTTGAATTC\n' >"$work/r.fa"
 printf 'ATTCGGGGGA\n' >"$work/circle.txt"

@@ -27,4 +27,15 @@ public class Calculator {
     public static native float minStability(boolean rna);
     public static native float maxStability(boolean rna);
     public static native int getGCClamp(short[] values, int start, int length);
+
+    /** Written by calcOligo: whether a duplex was found, and its dH, dS, dG and Tm. */
+    public boolean mInited;
+    public float dH;
+    public float dS;
+    public float dG;
+    public float Tm;
+
+    public native void calcOligo(byte[] oligo, byte[] template, int position, int length,
+                                 float temperature, float lnConc, float saltTerm, boolean parallel,
+                                 boolean rna);
 }

@@ -98,4 +98,54 @@ class CalculatorTest {
         Calculator.reverse(null);
         assertArrayEquals(b("ACG"), s);
     }
+
+    static final byte[] TEMPLATE = b("TTGACGGATCCAGTCGATGCACCTGAGGTACTTAGCCAAGTT");
+
+    static byte[] siteComplement(int start, int length) {
+        byte[] oligo = java.util.Arrays.copyOfRange(TEMPLATE, start, start + length);
+        Calculator.complement(oligo, false);
+        return oligo;
+    }
+
+    @Test
+    void oligoDuplexWithItsSite() {
+        Calculator c = new Calculator();
+        byte[] oligo = siteComplement(10, 20);
+        c.calcOligo(oligo, TEMPLATE, 10, 20, 37f, lnConc, saltTerm, false, false);
+        assertTrue(c.mInited);
+        // The stretch's own sums plus the dangling terms of template letters 9 and 30:
+        // 3' G on G (34 / 126) and 5' G on T (-47 / -142), in stability units.
+        assertEquals(Calculator.computeDH(TEMPLATE, 10, 20, false) + 1.3f, c.dH, 1e-3f);
+        assertEquals(Calculator.computeDS(TEMPLATE, 10, 20, false) + 1.6f, c.dS, 1e-3f);
+        double h = -10.0 * c.dH, s = -10.0 * c.dS;
+        assertEquals((float) ((h * 10000 / (s - lnConc) - 2731.5 + saltTerm) * 0.1), c.Tm, 0.01f);
+        assertEquals((float) ((h - 310.15 * s / 1000) * -0.1), c.dG, 1e-3f);
+
+        // The parallel form: the oligo written like the site.
+        Calculator p = new Calculator();
+        p.calcOligo(java.util.Arrays.copyOfRange(TEMPLATE, 10, 30), TEMPLATE, 10, 20, 37f, lnConc,
+                    saltTerm, true, false);
+        assertTrue(p.mInited);
+        assertTrue(p.Tm > 40f);
+    }
+
+    @Test
+    void oligoDuplexWithoutOverlapOrInRna() {
+        byte[] oligo = siteComplement(10, 20);
+        Calculator c = new Calculator();
+        c.mInited = true;
+        c.calcOligo(oligo, TEMPLATE, 41, 20, 37f, lnConc, saltTerm, false, false);  // one letter
+        assertFalse(c.mInited);
+        c.mInited = true;
+        c.calcOligo(oligo, TEMPLATE, 10, 20, 37f, lnConc, saltTerm, false, true);
+        assertFalse(c.mInited);
+        c.mInited = true;
+        c.calcOligo(oligo, TEMPLATE, 10, 25, 37f, lnConc, saltTerm, false, false);  // array too short
+        assertFalse(c.mInited);
+        c.mInited = true;
+        c.calcOligo(null, TEMPLATE, 10, 20, 37f, lnConc, saltTerm, false, false);
+        assertFalse(c.mInited);
+        c.calcOligo(oligo, TEMPLATE, -3, 20, 37f, lnConc, saltTerm, false, false);
+        assertTrue(c.mInited);  // overhanging the template start: still a duplex
+    }
 }

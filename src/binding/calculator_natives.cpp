@@ -5,6 +5,7 @@
 #include "chem/nearest_neighbour.h"
 #include "chem/nucleotides.h"
 #include "chem/stability.h"
+#include "chem/target_duplex.h"
 
 using namespace tavrel;
 using namespace tavrel::jni;
@@ -151,5 +152,44 @@ Java_Calculator_getGCClamp(JNIEnv* env, jobject, jshortArray values, jint start,
     std::vector<jshort> copy(static_cast<std::size_t>(length - 4));
     env->GetShortArrayRegion(values, start, length - 4, copy.data());
     return getGCClamp(copy.data(), 0, length);
+  });
+}
+
+// The real duplex of an oligo with its template site. Writes "mInited" and, when a duplex
+// is found, "dH", "dS" (kcal/mol, cal/(mol K)), "dG" and "Tm" on the calling object.
+TAVREL_NATIVE(void)
+Java_Calculator_calcOligo(JNIEnv* env, jobject self, jbyteArray oligo, jbyteArray templ,
+                          jint position, jint length, jfloat temperature, jfloat lnConc,
+                          jfloat saltTerm, jboolean parallel, jboolean rna) {
+  guardedVoid([&] {
+    if (self == nullptr) return;
+    jclass cls = env->GetObjectClass(self);
+    const auto setInited = [&](bool inited) {
+      env->SetBooleanField(self, env->GetFieldID(cls, "mInited", "Z"), inited ? JNI_TRUE : JNI_FALSE);
+    };
+    DuplexSummary summary;
+    if (oligo != nullptr && templ != nullptr) {
+      const TargetSite site = targetSite(env->GetArrayLength(templ), position, length, isTrue(parallel));
+      if (site.overlaps) {
+        // Both copies must lie inside their arrays (the oligo array may be shorter than
+        // the length the caller gives).
+        ByteRegion oligoCopy(env, oligo, site.oligoStart, site.oligoCount);
+        ByteRegion templateCopy(env, templ, site.templateStart, site.templateCount);
+        if (oligoCopy.ok() && templateCopy.ok()) {
+          summary = siteDuplex(site, oligoCopy.data(), templateCopy.data(), temperature, lnConc,
+                               saltTerm, isTrue(parallel), isTrue(rna));
+        }
+      }
+    }
+    if (summary.span > 0) {
+      setInited(true);
+      env->SetFloatField(self, env->GetFieldID(cls, "dH", "F"), static_cast<float>(-0.1 * summary.h));
+      env->SetFloatField(self, env->GetFieldID(cls, "dS", "F"), static_cast<float>(-0.1 * summary.s));
+      env->SetFloatField(self, env->GetFieldID(cls, "dG", "F"), summary.dG);
+      env->SetFloatField(self, env->GetFieldID(cls, "Tm", "F"), summary.Tm);
+    } else {
+      setInited(false);
+    }
+    env->DeleteLocalRef(cls);
   });
 }

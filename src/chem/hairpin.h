@@ -1,0 +1,98 @@
+// Hairpins: two stretches of one strand paired antiparallel around an unpaired loop.
+//
+// An outer pair (i, j), i < j, defines an anti-diagonal of the sequence: position k puts
+// seq[i + k] opposite seq[j - k]. With half = (j - i + 1) / 2 only positions k < half - 1
+// may pair, so every loop keeps at least two unpaired letters. A hairpin is scored by the
+// stem's nearest-neighbour dG plus a loop term divided by the loop scale q:
+//   score = L / q - (h - (T + 273.15) x s / 1000) x 0.1   (kcal/mol)
+// and its melting temperature is where that score is zero.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "chem/duplex.h"
+
+namespace tavrel {
+
+// The smallest loop scale the searches use. The scale derived from the salt concentration,
+// (log10(salt) - 2.0) x 3.3 + 1.0, is meant for about 50 mM and more; below that it falls to
+// zero and turns negative, which would make loops stabilising. It is held at this floor,
+// where any loop costs so much that no hairpin forms.
+inline constexpr float kMinLoopScale = 0.001f;
+
+// Loop scale from the monovalent-equivalent salt concentration in mM (magnesium included,
+// see calculateSaltConc): (log10(salt) - 2.0) x 3.3 + 1.0 in double precision, as a float,
+// held at kMinLoopScale or above (also for a salt that is not a positive number).
+float hairpinLoopScale(float saltConc);
+
+// Loop term (kcal/mol) of the loop letters seq[a .. b]: interpolated between the all-T and
+// all-A values of its length by its A, G and C content; beyond 40 letters 10.6 plus 0.02 per
+// letter. 0 for an empty loop.
+float loopPenalty(const char* seq, int a, int b);
+
+// Temperature (deg C) at which a stem with sums h, s and loop value L scores zero.
+float hairpinTm(float h, float s, float loop, float loopScale);
+
+// Score of a stem: L / q - (h - (T + 273.15) x s / 1000) x 0.1.
+float hairpinScore(float h, float s, float loop, float temperature, float loopScale);
+
+struct HairpinRecord {
+  std::int32_t pos = 0;   // 5' position: first letter of the 5' arm (i + first)
+  std::int32_t cpos = 0;  // 3' position: its partner, last letter of the 3' arm (j - first)
+  std::int16_t span = 0;  // last - first + 1; 0 marks an empty record
+  std::int16_t pairs = 0;
+  float dG = 0.0f;  // the score
+  float Tm = 0.0f;
+  std::uint8_t atEnd3 = 0;  // the 3' position is the last letter of the sequence
+  PositionListPtr positions;
+};
+
+// Where findHairpins keeps what it finds: in slot mode two records (slot 0 the most stable
+// hairpin, slot 1 the most stable one at the 3' end); in list mode up to 200 records sorted
+// by dG, most stable first.
+class HairpinStore {
+ public:
+  static constexpr int kSlots = 2;
+  static constexpr int kListCapacity = 200;
+
+  explicit HairpinStore(bool listMode = false) { reset(listMode); }
+
+  // Empties every record (span 0, lists freed) and takes the given mode.
+  void reset(bool listMode);
+  bool listMode() const { return mListMode; }
+  int capacity() const { return static_cast<int>(mRecords.size()); }
+  HairpinRecord& operator[](int i) { return mRecords[static_cast<std::size_t>(i)]; }
+  const HairpinRecord& operator[](int i) const { return mRecords[static_cast<std::size_t>(i)]; }
+
+ private:
+  std::vector<HairpinRecord> mRecords;
+  bool mListMode = false;
+};
+
+// The most stable stem on the anti-diagonal of (i, j), scanning from position k0; `best` in
+// and out. Runs inside the loop of the stem found so far are joined to it through an
+// internal loop when that lowers the score. d5 and d3 admit a dangling term for the letter
+// beyond a stem that starts at the sequence's first or ends at its last letter.
+void findHairpinStem(int k0, DuplexRecord& best, const char* seq, int length, int i, int j,
+                     float temperature, float loopScale, bool collect, bool dangle5,
+                     bool dangle3, bool rna);
+
+// Searches the outer pair (i, j) and stores the hairpin when its Tm is above 0 and it is
+// stable at the temperature or melts below it.
+void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, int length, int i,
+                     int j, float temperature, float loopScale, bool listMode, bool collect,
+                     bool dangle5, bool dangle3, bool rna);
+
+// Offers a record to the store (records of span 0 are ignored); the store takes its list or
+// frees it.
+void storeHairpin(HairpinStore& store, HairpinRecord& record, std::int16_t& count, bool listMode);
+
+// Folds the sequence around every centre, from the 5' end to the 3' end, with outer pairs
+// that start at the first or end at the last letter. Returns the number of records stored
+// (0 or 1 in slot mode). The store is emptied first and set to the mode asked for.
+std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t length,
+                          float temperature, float loopScale, bool listMode, bool collect,
+                          bool dangle5, bool dangle3, bool rna);
+
+}  // namespace tavrel

@@ -1,0 +1,347 @@
+#include "chem/duplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chem/nucleotides.h"
+
+namespace tavrel {
+namespace {
+
+// The pair points into the strings, which must outlive it.
+DimerPair pairOf(const std::string& top, const std::string& bottom) {
+  DimerPair pair;
+  pair.top = top.c_str();
+  pair.bottom = bottom.c_str();
+  pair.topLength = static_cast<std::int16_t>(top.size());
+  pair.bottomLength = static_cast<std::int16_t>(bottom.size());
+  return pair;
+}
+
+std::vector<short> entries(const PositionList* list) {
+  std::vector<short> out;
+  if (list == nullptr) return out;
+  for (auto* node = list->head(); node != nullptr; node = node->mNext) out.push_back(node->mElement);
+  return out;
+}
+
+constexpr float kT37 = 37.0f;
+
+TEST(Duplex, MismatchTable) {
+  struct Case {
+    const char* step;
+    char opposite;
+    bool rna;
+    float h, s;
+  };
+  const Case cases[] = {
+      {"AA", 'A', false, -12, -17}, {"AA", 'A', true, -85, -228}, {"CG", 'G', true, 219, 662},
+      {"TC", 'A', false, -76, -202}, {"GT", 'C', false, -52, -135}, {"TT", 'T', true, 19, 117},
+      {"AG", 'T', false, -10, -9},   // G.T faces each other: still a mismatch entry
+      {"AA", 'T', false, 0, 0},      // y' pairs with y
+      {"CG", 'C', true, 0, 0},       // y' pairs with y
+      {"AU", 'A', false, 0, 0},      // only A, C, G, T are known
+      {"NA", 'A', false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Thermo t = mismatchParams(c.step[0], c.step[1], c.opposite, c.rna);
+    EXPECT_EQ(t.h, c.h) << c.step << c.opposite;
+    EXPECT_EQ(t.s, c.s) << c.step << c.opposite;
+  }
+}
+
+TEST(Duplex, LoopEndFactor) {
+  const float expected[] = {0.0f, 0.0f, 0.0f, 0.33f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f};
+  for (int u = 0; u < 9; ++u) EXPECT_EQ(loopEndFactor(u), expected[u]) << u;
+  EXPECT_EQ(loopEndFactor(-1), 1.0f);
+}
+
+TEST(Duplex, NoTwoConsecutivePairsLeavesSlotsEmpty) {
+  // A pairs only with T: A against A and C has no pair at all.
+  const std::string a = "AAAACCCAAAC", b = "AACCCAAACCA";
+  DimerPair pair = pairOf(a, b);
+  findDimers(pair, kT37, false, true, false);
+  for (const DimerSlot* slot : {&pair.slotA, &pair.slotB, &pair.slotC}) {
+    EXPECT_EQ(slot->length, 0);
+    EXPECT_EQ(slot->positions, nullptr);
+  }
+  // Single pairs never count: AC against AC has one pair (C.G is absent, A.T is absent).
+  const std::string c = "AC";
+  DimerPair two = pairOf(c, c);
+  findDimers(two, kT37, true, false, false);
+  EXPECT_TRUE(two.slotC.empty());
+}
+
+TEST(Duplex, TwoPairRunAtDiagonalStartGetsBottomDangle) {
+  // Diagonal p1 = 0, p2 = 2, n = 3: G.C, C.G, then A against A. bottom[3] = T overhangs.
+  const std::string top = "GCA", bottom = "AGCT";
+  const DimerPair pair = pairOf(top, bottom);
+  DuplexRecord c;
+  findDuplexOnDiagonal(pair, c, 0, kDuplexFree, 0, 2, 3, kT37, true, false);
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.first, 0);
+  EXPECT_EQ(c.last, 1);
+  EXPECT_EQ(c.pairs, 2);
+  // -1 (G end) - 1 (C end) + 98 (GC step) + 52 (A dangling 5' of G, complements of T and C)
+  EXPECT_EQ(c.h, 148.0f);
+  EXPECT_EQ(c.s, 28.0f + 28.0f + 244.0f + 150.0f);
+  EXPECT_EQ(c.dG, duplexDG(148.0f, 450.0f, kT37));
+  EXPECT_FLOAT_EQ(c.dG, -0.84325f);
+  EXPECT_EQ(entries(c.positions.get()), (std::vector<short>{0, 1}));
+}
+
+TEST(Duplex, RunsJoinedThroughLoops) {
+  // Self-dimers on the full diagonal: GC..GC runs separated by one A.A mismatch (factor 0)
+  // or by four unpaired positions (factor 0.5). Both mismatches are CA/A: 9 / 42.
+  struct Case {
+    std::string seq;
+    float h, s;
+  };
+  const Case cases[] = {
+      {"GCAGC", 96 + 1 + 96 + 1 + 9 + 9 + 0.0f, 300 - 28 + 300 - 28 + 42 + 42 + 0.0f},
+      {"GCAAAAGC", 96 + 1 + 96 + 1 + 9 + 9 - 1.0f, 300 - 28 + 300 - 28 + 42 + 42 + 28.0f},
+  };
+  for (const Case& k : cases) {
+    const DimerPair pair = pairOf(k.seq, k.seq);
+    const int n = static_cast<int>(k.seq.size());
+    DuplexRecord c;
+    findDuplexOnDiagonal(pair, c, 0, kDuplexFree, 0, n - 1, n, kT37, true, false);
+    ASSERT_FALSE(c.empty()) << k.seq;
+    EXPECT_EQ(c.first, 0);
+    EXPECT_EQ(c.last, n - 1);
+    EXPECT_EQ(c.pairs, 4);
+    EXPECT_EQ(c.h, k.h) << k.seq;
+    EXPECT_EQ(c.s, k.s) << k.seq;
+    EXPECT_EQ(entries(c.positions.get()), (std::vector<short>{0, 1, static_cast<short>(n - 2),
+                                                              static_cast<short>(n - 1)}));
+  }
+}
+
+TEST(Duplex, SelfComplementaryThreePrimeEnd) {
+  const std::string seq = "TTTTTTGGCC";
+  DimerPair pair = pairOf(seq, seq);
+  findDimers(pair, kT37, true, true, false);
+  // GGCC against GGCC: diagonal p1 = 6, p2 = 9; 3' dangles on both sides (T beyond G).
+  const float h = 256.0f + 49.0f + 49.0f, s = 698.0f + 138.0f + 138.0f;
+  for (const DimerSlot* slot : {&pair.slotA, &pair.slotC}) {
+    EXPECT_EQ(slot->topPos, 6);
+    EXPECT_EQ(slot->bottomPos, 9);
+    EXPECT_EQ(slot->length, 4);
+    EXPECT_EQ(slot->pairs, 4);
+    EXPECT_EQ(slot->h, h);
+    EXPECT_EQ(slot->s, s);
+    EXPECT_FLOAT_EQ(slot->dG, -5.19139f);
+    EXPECT_EQ(entries(slot->positions.get()), (std::vector<short>{6, 9}));
+  }
+  EXPECT_NE(pair.slotA.positions.get(), pair.slotC.positions.get());  // each its own list
+  EXPECT_TRUE(pair.slotB.empty());  // skipped for a self-dimer
+
+  // Without skipping, the bottom's 3' end is the same dimer seen from the other strand.
+  findDimers(pair, kT37, false, false, false);
+  EXPECT_EQ(pair.slotB.length, 4);
+  EXPECT_EQ(pair.slotB.topPos, 6);
+  EXPECT_EQ(pair.slotB.dG, pair.slotA.dG);
+  EXPECT_EQ(pair.slotA.positions, nullptr);  // not collecting
+}
+
+TEST(Duplex, RnaFindsNothing) {
+  const std::string seq = "GGGCCCGGGCCC";
+  DimerPair pair = pairOf(seq, seq);
+  findDimers(pair, kT37, false, true, true);
+  EXPECT_TRUE(pair.slotA.empty());
+  EXPECT_TRUE(pair.slotB.empty());
+  EXPECT_TRUE(pair.slotC.empty());
+}
+
+TEST(Duplex, ShortAndDegenerateInputs) {
+  const std::string one = "G", three = "GCC";
+  DimerPair pair = pairOf(one, three);  // L1 + L2 = 4 but every diagonal has one position
+  findDimers(pair, kT37, false, true, false);
+  EXPECT_TRUE(pair.slotC.empty());
+  DimerPair none;  // null sequences
+  findDimers(none, kT37, false, true, false);
+  EXPECT_TRUE(none.slotC.empty());
+  // A temperature that is not a number finds nothing instead of comparing NaNs.
+  const std::string ggcc = "GGCC";
+  DimerPair gc = pairOf(ggcc, ggcc);
+  findDimers(gc, std::nanf(""), false, false, false);
+  EXPECT_TRUE(gc.slotC.empty());
+}
+
+TEST(Duplex, StoreDimerSlotKeepsFirstOfEqualDimers) {
+  DimerSlot slot;
+  DuplexRecord c;
+  c.first = 2;
+  c.last = 5;
+  c.pairs = 4;
+  c.dG = -3.0f;
+  c.positions = makePositions(2, 5);
+  storeDimerSlot(slot, c, 7, 9);
+  EXPECT_EQ(slot.length, 4);
+  EXPECT_EQ(slot.topPos, 7);
+  EXPECT_EQ(entries(slot.positions.get()), (std::vector<short>{2, 5}));
+  DuplexRecord tie;
+  tie.first = 0;
+  tie.last = 1;
+  tie.pairs = 2;
+  tie.dG = -3.0f;
+  storeDimerSlot(slot, tie, 1, 1);
+  EXPECT_EQ(slot.topPos, 7);
+  tie.dG = -3.5f;
+  storeDimerSlot(slot, tie, 1, 1);
+  EXPECT_EQ(slot.topPos, 1);
+  EXPECT_EQ(slot.positions, nullptr);  // the old list went with the old dimer
+}
+
+// ---- the fast chain search against the literal recursion ------------------------------
+
+void expectSame(const DuplexRecord& fast, const DuplexRecord& slow, const std::string& what) {
+  ASSERT_EQ(fast.empty(), slow.empty()) << what;
+  if (slow.empty()) return;
+  EXPECT_EQ(fast.first, slow.first) << what;
+  EXPECT_EQ(fast.last, slow.last) << what;
+  EXPECT_EQ(fast.pairs, slow.pairs) << what;
+  // Bit for bit: the same chain folded in the same order.
+  EXPECT_EQ(std::memcmp(&fast.h, &slow.h, sizeof(float)), 0) << what << " h " << fast.h << " " << slow.h;
+  EXPECT_EQ(std::memcmp(&fast.s, &slow.s, sizeof(float)), 0) << what;
+  EXPECT_EQ(std::memcmp(&fast.dG, &slow.dG, sizeof(float)), 0) << what;
+  EXPECT_EQ(fast.firstEnd.h, slow.firstEnd.h) << what;
+  EXPECT_EQ(fast.lastEnd.s, slow.lastEnd.s) << what;
+  EXPECT_EQ(entries(fast.positions.get()), entries(slow.positions.get())) << what;
+}
+
+void expectSameSlot(const DimerSlot& fast, const DimerSlot& slow, const std::string& what) {
+  EXPECT_EQ(fast.topPos, slow.topPos) << what;
+  EXPECT_EQ(fast.bottomPos, slow.bottomPos) << what;
+  EXPECT_EQ(fast.length, slow.length) << what;
+  EXPECT_EQ(fast.pairs, slow.pairs) << what;
+  EXPECT_EQ(std::memcmp(&fast.h, &slow.h, sizeof(float)), 0) << what;
+  EXPECT_EQ(std::memcmp(&fast.s, &slow.s, sizeof(float)), 0) << what;
+  EXPECT_EQ(std::memcmp(&fast.dG, &slow.dG, sizeof(float)), 0) << what;
+  EXPECT_EQ(entries(fast.positions.get()), entries(slow.positions.get())) << what;
+}
+
+// The three slots of findDimers against the reference built on the recursion.
+void compareDimers(const std::string& top, const std::string& bottom, float temperature,
+                   bool collect) {
+  DimerPair fast = pairOf(top, bottom), slow = pairOf(top, bottom);
+  const bool self = top == bottom;
+  findDimers(fast, temperature, self, collect, false);
+  findDimersExhaustive(slow, temperature, self, collect, false);
+  const std::string what = top + "/" + bottom;
+  expectSameSlot(fast.slotA, slow.slotA, what + " A");
+  expectSameSlot(fast.slotB, slow.slotB, what + " B");
+  expectSameSlot(fast.slotC, slow.slotC, what + " C");
+}
+
+// Every diagonal of the pair in the three modes, at a few temperatures.
+int compareAllDiagonals(const std::string& top, const std::string& bottom, bool collect) {
+  const DimerPair pair = pairOf(top, bottom);
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  int found = 0;
+  for (float temperature : {25.0f, 37.0f, 61.5f}) {
+    for (int t = 1; t <= l1 + l2 - 3; ++t) {
+      const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
+      const int p2 = t <= l2 - 1 ? t : l2 - 1;
+      const int n = std::min(p2 + 1, l1 - p1);
+      if (n < 2) continue;
+      for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
+        DuplexRecord fast, slow;
+        findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, collect, false);
+        findDuplexOnDiagonalExhaustive(pair, slow, 0, mode, p1, p2, n, temperature, collect, false);
+        expectSame(fast, slow,
+                   top + "/" + bottom + " t=" + std::to_string(t) + " mode=" + std::to_string(mode) +
+                       " T=" + std::to_string(temperature));
+        if (!slow.empty()) ++found;
+      }
+    }
+  }
+  return found;
+}
+
+std::string randomOligo(std::mt19937& rng, int length, const char* alphabet) {
+  const int size = static_cast<int>(std::strlen(alphabet));
+  std::uniform_int_distribution<int> pick(0, size - 1);
+  std::string s;
+  for (int i = 0; i < length; ++i) s += alphabet[pick(rng)];
+  return s;
+}
+
+// A partner whose full antiparallel diagonal against `top` follows the pattern: 'P' a pair,
+// anything else a mismatch (a random non-complementary letter).
+std::string partnerFor(std::mt19937& rng, const std::string& top, const std::string& pattern) {
+  std::string bottom(top.size(), 'A');
+  const int n = static_cast<int>(top.size());
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (int k = 0; k < n; ++k) {
+    const char want = complementBase(top[static_cast<std::size_t>(k)], false);
+    char letter = want;
+    if (pattern[static_cast<std::size_t>(k)] != 'P') {
+      while (letter == want) letter = "ACGT"[pick(rng)];
+    }
+    bottom[static_cast<std::size_t>(n - 1 - k)] = letter;
+  }
+  return bottom;
+}
+
+TEST(DuplexChainSearch, MatchesTheRecursionOnRandomOligos) {
+  std::mt19937 rng(20240611);
+  int found = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::uniform_int_distribution<int> length(2, 24);
+    const char* alphabet = i % 5 == 0 ? "ACGTN" : (i % 7 == 0 ? "GC" : "ACGT");
+    const std::string a = randomOligo(rng, length(rng), alphabet);
+    const std::string b = randomOligo(rng, length(rng), alphabet);
+    found += compareAllDiagonals(a, b, i % 2 == 0);
+    found += compareAllDiagonals(a, a, i % 2 == 1);
+    compareDimers(a, b, 37.0f, i % 2 == 0);
+    compareDimers(a, a, 50.0f, true);
+  }
+  EXPECT_GT(found, 1000);
+}
+
+TEST(DuplexChainSearch, MatchesTheRecursionOnManyRunDiagonals) {
+  std::mt19937 rng(7);
+  const char* motifs[] = {"PPM", "PPMM", "PPPM", "PPMPPMM", "PPMMMM", "PPPPMPPM", "PPMMMMMMM"};
+  for (int i = 0; i < 150; ++i) {
+    const std::string motif = motifs[i % 7];
+    std::string pattern;
+    const int length = 12 + i % 16;
+    while (static_cast<int>(pattern.size()) < length) pattern += motif;
+    pattern.resize(static_cast<std::size_t>(length));
+    // Periodic letters give identical runs, hence exact ties between chains.
+    const std::string top = i % 3 == 0 ? randomOligo(rng, length, "ACGT")
+                                       : std::string("GCAGCAGCAGCAGCAGCAGCAGCAGCAGCA").substr(0, length);
+    const std::string bottom = partnerFor(rng, top, pattern);
+    compareAllDiagonals(top, bottom, i % 2 == 0);
+    compareDimers(top, bottom, 37.0f, true);
+  }
+  // Self-complementary repeats.
+  for (const char* repeat : {"ACGTACGTACGTACGTACGT", "GCGCGCGCGCGCGCGCGC", "AATTAATTAATTAATTAA",
+                             "GGCCAAGGCCAAGGCCAA", "CAGCTGCAGCTGCAGCTG"}) {
+    compareAllDiagonals(repeat, repeat, true);
+    compareDimers(repeat, repeat, 25.0f, true);
+  }
+}
+
+TEST(DuplexChainSearch, SixtyLetterAdversarialPairCompletes) {
+  // Twenty runs on one diagonal: 3^20 branches for the recursion, a few hundred joins here.
+  std::mt19937 rng(3);
+  std::string pattern;
+  while (pattern.size() < 60) pattern += "PPM";
+  std::string top;
+  for (int i = 0; i < 20; ++i) top += "GCA";
+  const std::string bottom = partnerFor(rng, top, pattern);
+  DimerPair pair = pairOf(top, bottom);
+  findDimers(pair, kT37, false, true, false);
+  EXPECT_FALSE(pair.slotC.empty());
+  EXPECT_GE(pair.slotC.pairs, 20);
+}
+
+}  // namespace
+}  // namespace tavrel
