@@ -4,7 +4,9 @@
 
 namespace tavrel {
 
-char complementBase(char c, bool rna) {
+namespace {
+
+constexpr char complementOf(char c, bool rna) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   switch (c) {
     case 'A': return rna ? 'U' : 'T';
@@ -29,6 +31,27 @@ char complementBase(char c, bool rna) {
     case '*': return '*';
     default: return 'N';
   }
+}
+
+// The complement of every byte, DNA and RNA, as tables (one load instead of a branch per
+// letter).
+struct ComplementTable {
+  char dna[256]{};
+  char rna[256]{};
+  constexpr ComplementTable() {
+    for (int c = 0; c < 256; ++c) {
+      dna[c] = complementOf(static_cast<char>(c), false);
+      rna[c] = complementOf(static_cast<char>(c), true);
+    }
+  }
+};
+constexpr ComplementTable kComplement;
+
+}  // namespace
+
+char complementBase(char c, bool rna) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return rna ? kComplement.rna[u] : kComplement.dna[u];
 }
 
 bool pairsWith(char x, char c, bool wobble) {
@@ -121,6 +144,15 @@ constexpr Expansion expansionOf(char c) {
   }
 }
 
+struct ExpansionTable {
+  Expansion of[256]{};
+  constexpr ExpansionTable() {
+    for (int c = 0; c < 256; ++c) of[c] = expansionOf(static_cast<char>(c));
+  }
+  const Expansion& operator()(char c) const { return of[static_cast<unsigned char>(c)]; }
+};
+constexpr ExpansionTable kExpansion;
+
 }  // namespace
 
 // Every expansion lists its bases in ascending code order, so the depth-first order of the
@@ -140,7 +172,7 @@ std::uint32_t bestKmerIndex(const char* letters, int k, const std::uint16_t* tab
   int n = 0;
   std::uint32_t index = 0;
   for (int i = 0; i < k; ++i) {
-    const Expansion e = expansionOf(letters[i]);
+    const Expansion& e = kExpansion(letters[i]);
     index = index * 4 + e.codes[0];
     if (e.count > 1) digits[n++] = {e, 1u << (2 * (k - 1 - i)), 0};
   }

@@ -400,24 +400,45 @@ namespace {
   return static_cast<std::uint32_t>(kmerTableValue(window, w, table)) + kmerTableValue(rc.data(), w, table);
 }
 
-// Rounds and accumulates the frequency values of positions from .. to-1. A function of
-// its own without calls, so that the running mean and extremes stay in registers.
-[[gnu::noinline]] void accumulateFrequencies(const std::uint32_t* sums, int from, int to, std::int16_t* values,
-                                             float& minOut, float& maxOut, float& avgOut) {
-  float min = minOut, max = maxOut, avg = avgOut;
+// Running state of the frequency curve between blocks of positions.
+struct FrequencyState {
+  std::uint32_t forward = 0, reverse = 0;  // rolling k-mer indices of the window and its complement
+  float min = 65535.0f, max = 0.0f, avg = 0.0f;
+};
+
+// Positions from .. to-1 of the frequency curve: windows of plain bases read the table at
+// their rolling indices, the others take the sum expanded beforehand (`expanded`, marked
+// in `isExpanded`). A function of its own without calls, so that the running mean and
+// extremes stay in registers and the table reads overlap with the mean's divisions.
+[[gnu::noinline]] void frequencyBlock(const char* seq, int w, int from, int to, int count,
+                                      const std::uint16_t* table, const std::uint32_t* expanded,
+                                      const std::uint8_t* isExpanded, std::int16_t* values, FrequencyState& state) {
+  const std::uint32_t mask = (1u << (2 * w)) - 1;
+  const int topShift = 2 * (w - 1);
+  std::uint32_t forward = state.forward, reverse = state.reverse;
+  float min = state.min, max = state.max, avg = state.avg;
   for (int p = from; p < to; ++p) {
+    const std::uint32_t sum = isExpanded[p - from] ? expanded[p - from]
+                                                   : static_cast<std::uint32_t>(table[forward]) + table[reverse];
     // round((f1 + f2) x 0.5): the half is exact, and rounding it half away from zero is
     // (sum + 1) / 2 in whole numbers.
-    const std::uint32_t rounded = (sums[p - from] + 1) >> 1;
+    const std::uint32_t rounded = (sum + 1) >> 1;
     const float v = static_cast<float>(rounded);
     if (values) values[p] = static_cast<std::int16_t>(static_cast<std::uint16_t>(rounded));
     avg += (v - avg) / static_cast<float>(p + 1);
     if (min > v) min = v;
     if (v > max) max = v;
+    if (p + 1 < count) {
+      const std::uint32_t k = static_cast<std::uint32_t>(kKmerCode(seq[p + w]) & 3);
+      forward = ((forward << 2) | k) & mask;
+      reverse = (reverse >> 2) | ((3u - k) << topShift);
+    }
   }
-  minOut = min;
-  maxOut = max;
-  avgOut = avg;
+  state.forward = forward;
+  state.reverse = reverse;
+  state.min = min;
+  state.max = max;
+  state.avg = avg;
 }
 
 }  // namespace
@@ -427,45 +448,34 @@ void GraphDescrInitializer::frequencyGraph() {
   if (!hasWindows() || mFrequencyTable == nullptr || mWindow > 15) return;
   const char* seq = mSequence;
   const int w = mWindow, count = mPositionCount;
-  const bool rna = mRNA;
-  std::int16_t* const values = mValues;
   const std::uint16_t* table = mFrequencyTable;
-  const std::uint32_t mask = (1u << (2 * w)) - 1;
-  const int topShift = 2 * (w - 1);
-  // Rolling indices of the window and of its reverse complement while the window holds
-  // plain bases only; a window with another letter is expanded letter by letter.
-  std::uint32_t forward = 0, reverse = 0;
-  int unplain = 0;
-  auto enter = [&](char c) {
-    const int code = kKmerCode(c);
-    unplain += code >> 2;
-    const std::uint32_t k = static_cast<std::uint32_t>(code & 3);
-    forward = ((forward << 2) | k) & mask;
-    reverse = (reverse >> 2) | ((3u - k) << topShift);
-  };
-  for (int i = 0; i < w; ++i) enter(seq[i]);
+  // Windows of plain bases are read at rolling indices of the window and of its reverse
+  // complement; a window with another letter is expanded letter by letter.
+  FrequencyState state;
+  int unplain = 0;  // letters of the current window without a single k-mer code
+  for (int i = 0; i < w; ++i) {
+    const std::uint32_t k = static_cast<std::uint32_t>(kKmerCode(seq[i]));
+    unplain += static_cast<int>(k >> 2);
+    state.forward = (state.forward << 2) | (k & 3);
+    state.reverse = (state.reverse >> 2) | ((3u - (k & 3)) << (2 * (w - 1)));
+  }
   std::vector<char> rc(static_cast<std::size_t>(w));
-  // The table values are gathered a block at a time (with the rare expansion of windows
-  // holding other letters), then rounded and accumulated in a loop without calls, which
-  // keeps the running mean and extremes in registers.
   constexpr int kBlock = 4096;
-  std::uint32_t sums[kBlock];
-  float min = 65535.0f, max = 0.0f, avg = 0.0f;
+  std::uint32_t expanded[kBlock];
+  std::uint8_t isExpanded[kBlock];
   for (int from = 0; from < count; from += kBlock) {
     const int to = std::min(count, from + kBlock);
+    // First the rare windows that need the expansion, then the block in one tight loop.
     for (int p = from; p < to; ++p) {
-      sums[p - from] = unplain == 0 ? static_cast<std::uint32_t>(table[forward]) + table[reverse]
-                                    : expandedFrequencies(seq + p, w, table, rna, rc);
-      if (p + 1 < count) {
-        unplain -= kKmerCode(seq[p]) >> 2;
-        enter(seq[p + w]);
-      }
+      isExpanded[p - from] = unplain != 0;
+      if (unplain != 0) expanded[p - from] = expandedFrequencies(seq + p, w, table, mRNA, rc);
+      if (p + 1 < count) unplain += (kKmerCode(seq[p + w]) >> 2) - (kKmerCode(seq[p]) >> 2);
     }
-    accumulateFrequencies(sums, from, to, values, min, max, avg);
+    frequencyBlock(seq, w, from, to, count, table, expanded, isExpanded, mValues, state);
   }
-  mMinimum = min;
-  mMaximum = max;
-  mAverage = avg;
+  mMinimum = state.min;
+  mMaximum = state.max;
+  mAverage = state.avg;
 }
 
 }  // namespace tavrel
