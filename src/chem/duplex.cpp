@@ -73,17 +73,6 @@ constexpr MismatchEntry kMismatches[] = {
     {"TT", 'T', {-2, 15},     {19, 117}},
 };
 
-// A C G T = 0..3; -1 for every other letter (U included).
-constexpr int acgtIndex(char c) {
-  switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-  }
-}
-
 struct MismatchLookup {
   Thermo value[2][4][4][4] = {};  // [rna][x][y][y']
 };

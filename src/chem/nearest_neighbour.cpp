@@ -47,17 +47,6 @@ constexpr Thermo kDangling3[4][4] = {
     /* T */ {{69, 200},  {11, 16},   {-6, -33},  {-2, -23}},
 };
 
-// Index A C G T = 0..3 for the dangling tables; -1 for every other letter (U included).
-constexpr int danglingIndex(char c) {
-  switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 Thermo nnPairParams(char x, char y, bool rna) {
@@ -100,12 +89,12 @@ Thermo duplexSums(const char* seq, int start, int length, bool rna, bool withEnd
 }
 
 Thermo dangling5Params(char d, char p) {
-  const int i = danglingIndex(d), j = danglingIndex(p);
+  const int i = acgtIndex(d), j = acgtIndex(p);
   return (i < 0 || j < 0) ? Thermo{} : kDangling5[i][j];
 }
 
 Thermo dangling3Params(char p, char d) {
-  const int i = danglingIndex(p), j = danglingIndex(d);
+  const int i = acgtIndex(p), j = acgtIndex(d);
   return (i < 0 || j < 0) ? Thermo{} : kDangling3[i][j];
 }
 

@@ -54,6 +54,18 @@ constexpr int kmerCode(char c) {
   }
 }
 
+// Row/column of a plain DNA base in the dangling-end and mismatch tables: A 0, C 1, G 2,
+// T 3; -1 for every other letter (U included).
+constexpr int acgtIndex(char c) {
+  switch (c) {
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'G': return 2;
+    case 'T': return 3;
+    default: return -1;
+  }
+}
+
 // Index (base-4, 5'-most letter most significant) of the expansion of the degenerate
 // k-mer letters[0..k-1] whose entry in table is greatest; on ties the lowest code wins.
 // Letters without an expansion (Z, '-', '*', non-letters) are read as A. k is 1 to 16

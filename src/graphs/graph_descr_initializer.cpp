@@ -59,15 +59,7 @@ struct StepDG {
 // anything else). Every entry is computed by the same functions on a stand-in stretch
 // with the same letters, so a lookup returns exactly what the direct call would; windows
 // at a sequence end (a flank missing) are computed directly.
-constexpr int danglingClass(char c) {
-  switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return 4;
-  }
-}
+constexpr int danglingClass(char c) { return acgtIndex(c) < 0 ? 4 : acgtIndex(c); }
 
 constexpr bool isWeakEnd(char c) { return c == 'A' || c == 'T' || c == 'U' || c == 'W'; }
 
