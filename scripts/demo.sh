@@ -20,7 +20,18 @@ head -6 out/tm.tsv
 echo "== GC content along the template (window 50): out/gc.tsv, out/gc.svg"
 "$tavrel" graph examples/NC_005816.fa --curve gc --window 50 --svg out/gc.svg >out/gc.tsv
 head -6 out/gc.tsv
-for extra in scripts/demo.d/*.sh; do
-  [ -e "$extra" ] && bash "$extra" "$tavrel"
-done
-exit 0
+
+primer1=AGCGGATAACAATTTCACACAGGA
+primer2=GTAAAACGACGGCCAGT
+echo
+echo "== Dimers of the two M13 primers"
+"$tavrel" dimer "$primer1" "$primer2"
+echo
+echo "== Hairpins of $primer1"
+"$tavrel" hairpin "$primer1"
+echo
+echo "== Best priming sites of TGTAACGAACGGTGCAATAG in the template"
+"$tavrel" sites TGTAACGAACGGTGCAATAG examples/NC_005816.fa
+echo
+echo "== Restriction sites of a few enzymes in the (circular) plasmid"
+"$tavrel" restrict examples/NC_005816.fa --circular --enzymes EcoRI,BamHI,HindIII,PstI,EcoRV
