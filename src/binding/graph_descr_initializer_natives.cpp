@@ -4,6 +4,7 @@
 // along the sequence and writes the values, minimum, maximum and average back.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "binding/jni_util.h"
 #include "graphs/graph_descr_initializer.h"
@@ -210,15 +211,19 @@ Java_GraphDescrInitializer_computeOligoStabilityValues(JNIEnv* env, jobject, jby
     if (oligo == nullptr || values == nullptr) return;
     const jint count = env->GetArrayLength(values);
     if (count <= 0 || env->GetArrayLength(oligo) < count + 4) return;
-    PinnedBytes letters(env, oligo, JNI_ABORT);
-    PinnedShorts entries(env, values, 0);
-    if (!letters.ok() || !entries.ok()) return;
-    GraphDescrInitializer g(reinterpret_cast<const char*>(letters.data()), isTrue(rna));
-    g.mValues = entries.data();
-    g.mSequenceLength = letters.size();
+    // Pinned oligo first, then the values; released in the same order (the oligo unchanged,
+    // the values with their new entries).
+    std::optional<PinnedBytes> letters(std::in_place, env, oligo, JNI_ABORT);
+    std::optional<PinnedShorts> entries(std::in_place, env, values, 0);
+    if (!letters->ok() || !entries->ok()) return;
+    GraphDescrInitializer g(reinterpret_cast<const char*>(letters->data()), isTrue(rna));
+    g.mValues = entries->data();
+    g.mSequenceLength = letters->size();
     g.mWindow = 5;
     g.mPositionCount = count;
     g.mTemperature = temperature;
     g.stabilityGraph();
+    letters.reset();
+    entries.reset();
   });
 }
