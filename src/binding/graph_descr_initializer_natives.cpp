@@ -87,15 +87,17 @@ Java_SequenceData_createGraphDescrInitializer(JNIEnv* env, jobject self) {
   guardedVoid([&] {
     auto peer = std::make_unique<GraphPeer>(nullptr, false, 0);
     setPeerField(env, self, addressOf(peer.get()));
+    // The document's fields first ("mSequence", then "mRNA"), then the peer is filled.
     jobject document = sequenceDocument(env, self);
     jbyteArray sequence = documentSequence(env, document);
+    const bool rna = documentIsRNA(env, document);
     if (sequence) {
       peer->mPinnedLength = env->GetArrayLength(sequence);
       peer->mSequence = reinterpret_cast<const char*>(env->GetByteArrayElements(sequence, nullptr));
       if (peer->mSequence == nullptr) peer->mPinnedLength = 0;
       env->DeleteLocalRef(sequence);
     }
-    peer->mRNA = documentIsRNA(env, document);
+    peer->mRNA = rna;
     if (document) env->DeleteLocalRef(document);
     peer.release();  // owned by the Java object until destroy
   });
