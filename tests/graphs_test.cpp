@@ -144,6 +144,185 @@ TEST(Graphs, DegeneracyTableMatchesLogarithm) {
   }
 }
 
+// The curves evaluated the plain way, with no lookup tables or rolling indices: each term
+// computed by the chemistry functions and put into (or taken out of) the running value one
+// at a time, in the order the curves slide. The fast curves must give the same bits.
+struct Curve {
+  std::vector<std::int16_t> values;
+  float min = 0, max = 0, avg = 0;
+};
+
+enum class Kind { Stability, DG, TM, GC, Degeneracy, Frequency };
+
+Curve plainCurve(Kind kind, const std::string& seq, int w, int count, bool rna, bool dangling,
+                 const std::uint16_t* table = nullptr) {
+  const char* s = seq.data();
+  const int n = static_cast<int>(seq.size());
+  const float t = 25.0f, lnConc = -302.0f, salt = -47.0f;
+  Curve c;
+  c.values.assign(static_cast<std::size_t>(count), 0);
+  float min = 0, max = 0, avg = 0;
+  auto record = [&](int p, float v) {
+    c.values[p] = static_cast<std::int16_t>(static_cast<std::int32_t>(roundHalfAway(v)));
+    avg += (v - avg) / (p + 1);
+    if (p == 0) {
+      min = max = v;
+    } else if (min > v) {
+      min = v;
+    } else if (v > max) {
+      max = v;
+    }
+  };
+  if (kind == Kind::Stability || kind == Kind::DG) {
+    float v = 0;
+    for (int i = 0; i < w - 1; ++i) v += pairDG(s[i], s[i + 1], t, rna);
+    if (kind == Kind::DG) {
+      v += endDG(s, 0, w, t, rna);
+      if (dangling) v += danglingDG(s, n, 0, w, t, true, rna);
+    }
+    for (int p = 0; p < count; ++p) {
+      record(p, v);
+      if (p + 1 == count) break;
+      if (kind == Kind::DG) {
+        v -= endDG(s, p, w, t, rna);
+        if (dangling) v -= danglingDG(s, n, p, w, t, true, rna);
+      }
+      if (w > 1) v = v - pairDG(s[p], s[p + 1], t, rna) + pairDG(s[p + w - 1], s[p + w], t, rna);
+      if (kind == Kind::DG) {
+        v += endDG(s, p + 1, w, t, rna);
+        if (dangling) v += danglingDG(s, n, p + 1, w, t, true, rna);
+      }
+    }
+    c.min = static_cast<float>(-0.1 * std::floor(min));
+    c.max = static_cast<float>(-0.1 * std::ceil(max));
+    c.avg = static_cast<float>(-0.1 * roundHalfAway(avg));
+  } else if (kind == Kind::TM) {
+    float h = 0, en = rna ? 108.0f : 0.0f;
+    auto put = [&](Thermo x, float sign) {
+      h += sign * x.h;
+      en += sign * x.s;
+    };
+    auto terms = [&](int p, float sign) {
+      put(endCorrections(s, p, w, rna), sign);
+      if (dangling) put(danglingSums(s, n, p, w, true, rna), sign);
+    };
+    for (int i = 0; i < w - 1; ++i) put(nnPairParams(s[i], s[i + 1], rna), 1);
+    terms(0, 1);
+    for (int p = 0; p < count; ++p) {
+      record(p, static_cast<float>(static_cast<double>(h) * 10000 / static_cast<float>(en - lnConc) + salt - 2731.5));
+      if (p + 1 == count) break;
+      terms(p, -1);
+      if (w > 1) {  // a window of one letter has no steps
+        const Thermo out = nnPairParams(s[p], s[p + 1], rna), in = nnPairParams(s[p + w - 1], s[p + w], rna);
+        h = h - out.h + in.h;
+        en = en - out.s + in.s;
+      }
+      terms(p + 1, 1);
+    }
+    c.min = static_cast<float>(0.1 * std::floor(min));
+    c.max = static_cast<float>(0.1 * std::ceil(max));
+    c.avg = static_cast<float>(0.1 * roundHalfAway(avg));
+  } else if (kind == Kind::GC) {
+    int gc = 0;
+    for (int i = 0; i < w; ++i) gc += s[i] == 'G' || s[i] == 'C';
+    for (int p = 0; p < count; ++p) {
+      record(p, static_cast<float>(gc * 1000) / static_cast<float>(w));
+      if (p + 1 == count) break;
+      gc += (s[p + w] == 'G' || s[p + w] == 'C') - (s[p] == 'G' || s[p] == 'C');
+    }
+    c.min = static_cast<float>(0.1 * std::floor(min));
+    c.max = static_cast<float>(0.1 * std::ceil(max));
+    c.avg = static_cast<float>(0.1 * roundHalfAway(avg));
+  } else if (kind == Kind::Degeneracy) {
+    double q = 1.0, mean = 0.0;
+    for (int i = 0; i < w; ++i) q *= baseMultiplicity[s[i] - 'A'];
+    for (int p = 0; p < count; ++p) {
+      const float v = static_cast<float>(1000 * std::log10(q));
+      c.values[p] = v > 65535.0f ? static_cast<std::int16_t>(-1)
+                                 : static_cast<std::int16_t>(static_cast<std::int32_t>(roundHalfAway(v)));
+      mean += (q - mean) / (p + 1);
+      if (p == 0) {
+        min = max = v;
+      } else {
+        if (min > v) min = v;
+        if (v > max) max = v;
+      }
+      if (p + 1 == count) break;
+      q = q / baseMultiplicity[s[p] - 'A'] * baseMultiplicity[s[p + w] - 'A'];
+    }
+    if (max >= 65535.0f) max = 65535.0f;
+    if (min >= 65535.0f) min = 65534.0f;
+    c.min = min;
+    c.max = max;
+    c.avg = static_cast<float>(1000 * std::log10(mean));
+  } else {
+    min = 65535.0f;
+    max = 0.0f;
+    std::string rc(static_cast<std::size_t>(w), ' ');
+    for (int p = 0; p < count; ++p) {
+      reverseComplementInto(s + p, rc.data(), w, rna);
+      const int f1 = kmerTableValue(s + p, w, table), f2 = kmerTableValue(rc.data(), w, table);
+      const float v = roundHalfAway(static_cast<float>((f1 + f2) * 0.5));
+      c.values[p] = static_cast<std::int16_t>(static_cast<std::int32_t>(v));
+      avg += (v - avg) / (p + 1);
+      if (min > v) min = v;
+      if (v > max) max = v;
+    }
+    c.min = min;
+    c.max = max;
+    c.avg = avg;
+    return c;
+  }
+  return c;
+}
+
+TEST(Graphs, CurvesEqualThePlainEvaluationBitForBit) {
+  const int w = 6;
+  std::vector<std::uint16_t> table(std::size_t{1} << (2 * w));
+  std::mt19937 rng(9);
+  for (auto& v : table) v = static_cast<std::uint16_t>(rng() % 60000);
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const std::string seq = randomSequence(700, seed, seed % 2 ? "ACGTACGTACGTNRWSKI" : "ACGU");
+    for (int window : {1, 2, w, 21}) {
+      for (bool rna : {false, true}) {
+        for (bool dangling : {false, true}) {
+          for (Kind kind : {Kind::Stability, Kind::DG, Kind::TM, Kind::GC, Kind::Degeneracy, Kind::Frequency}) {
+            if (kind == Kind::Frequency && window != w) continue;
+            // The whole curve, and a shorter run of positions (as the oligo profile uses).
+            for (int count : {static_cast<int>(seq.size()) - window + 1, 300}) {
+              Graph g(seq, window, rna);
+              g.g.mPositionCount = count;
+              g.values.resize(static_cast<std::size_t>(count));
+              g.g.mValues = g.values.data();
+              g.g.mTemperature = 25.0f;
+              g.g.mLnConc = -302.0f;
+              g.g.mSaltTerm = -47.0f;
+              g.g.mDangling = dangling;
+              g.g.mFrequencyTable = table.data();
+              switch (kind) {
+                case Kind::Stability: g.g.stabilityGraph(); break;
+                case Kind::DG: g.g.dgGraph(); break;
+                case Kind::TM: g.g.tmGraph(); break;
+                case Kind::GC: g.g.gcGraph(); break;
+                case Kind::Degeneracy: g.g.degeneracyGraph(); break;
+                case Kind::Frequency: g.g.frequencyGraph(); break;
+              }
+              const Curve plain = plainCurve(kind, seq, window, count, rna, dangling, table.data());
+              const std::string where = "kind " + std::to_string(static_cast<int>(kind)) + " seed " +
+                                        std::to_string(seed) + " window " + std::to_string(window) +
+                                        " rna " + std::to_string(rna) + " dangling " + std::to_string(dangling);
+              ASSERT_EQ(g.values, plain.values) << where;
+              ASSERT_EQ(g.g.mMinimum, plain.min) << where;
+              ASSERT_EQ(g.g.mMaximum, plain.max) << where;
+              ASSERT_EQ(g.g.mAverage, plain.avg) << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Graphs, NoWindowIsNeutral) {
   Graph t("ACG", 5);  // window longer than the sequence
   t.g.mPositionCount = 0;

@@ -8,17 +8,17 @@ namespace tavrel {
 namespace {
 
 TEST(Stability, ConcentrationTerms) {
-  EXPECT_FLOAT_EQ(calculateSaltConc(50, 0), 50.0f);
+  EXPECT_EQ(calculateSaltConc(50, 0), 50.0f);
   EXPECT_NEAR(calculateSaltConc(50, 1.5f), 204.919f, 1e-3);
   EXPECT_NEAR(calculateLogSaltConc(1000), -38.25f, 0.01);
   EXPECT_NEAR(calculateLnConc(250000.0f), 19.87 * std::log(250000.0 * 1e-12), 1e-3);
 }
 
 TEST(Stability, Extremes) {
-  EXPECT_FLOAT_EQ(minStability(false), -3.9f);
-  EXPECT_FLOAT_EQ(minStability(true), -4.6f);
-  EXPECT_FLOAT_EQ(maxStability(false), -10.1f);
-  EXPECT_FLOAT_EQ(maxStability(true), -14.8f);
+  EXPECT_EQ(minStability(false), -3.9f);
+  EXPECT_EQ(minStability(true), -4.6f);
+  EXPECT_EQ(maxStability(false), -10.1f);
+  EXPECT_EQ(maxStability(true), -14.8f);
 }
 
 TEST(Stability, MaxPentamerStability) {

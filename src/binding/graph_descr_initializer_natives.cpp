@@ -4,6 +4,7 @@
 // along the sequence and writes the values, minimum, maximum and average back.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "binding/jni_util.h"
 #include "graphs/graph_descr_initializer.h"
@@ -86,15 +87,17 @@ Java_SequenceData_createGraphDescrInitializer(JNIEnv* env, jobject self) {
   guardedVoid([&] {
     auto peer = std::make_unique<GraphPeer>(nullptr, false, 0);
     setPeerField(env, self, addressOf(peer.get()));
+    // The document's fields first ("mSequence", then "mRNA"), then the peer is filled.
     jobject document = sequenceDocument(env, self);
     jbyteArray sequence = documentSequence(env, document);
+    const bool rna = documentIsRNA(env, document);
     if (sequence) {
       peer->mPinnedLength = env->GetArrayLength(sequence);
       peer->mSequence = reinterpret_cast<const char*>(env->GetByteArrayElements(sequence, nullptr));
       if (peer->mSequence == nullptr) peer->mPinnedLength = 0;
       env->DeleteLocalRef(sequence);
     }
-    peer->mRNA = documentIsRNA(env, document);
+    peer->mRNA = rna;
     if (document) env->DeleteLocalRef(document);
     peer.release();  // owned by the Java object until destroy
   });
@@ -210,15 +213,19 @@ Java_GraphDescrInitializer_computeOligoStabilityValues(JNIEnv* env, jobject, jby
     if (oligo == nullptr || values == nullptr) return;
     const jint count = env->GetArrayLength(values);
     if (count <= 0 || env->GetArrayLength(oligo) < count + 4) return;
-    PinnedBytes letters(env, oligo, JNI_ABORT);
-    PinnedShorts entries(env, values, 0);
-    if (!letters.ok() || !entries.ok()) return;
-    GraphDescrInitializer g(reinterpret_cast<const char*>(letters.data()), isTrue(rna));
-    g.mValues = entries.data();
-    g.mSequenceLength = letters.size();
+    // Pinned oligo first, then the values; released in the same order (the oligo unchanged,
+    // the values with their new entries).
+    std::optional<PinnedBytes> letters(std::in_place, env, oligo, JNI_ABORT);
+    std::optional<PinnedShorts> entries(std::in_place, env, values, 0);
+    if (!letters->ok() || !entries->ok()) return;
+    GraphDescrInitializer g(reinterpret_cast<const char*>(letters->data()), isTrue(rna));
+    g.mValues = entries->data();
+    g.mSequenceLength = letters->size();
     g.mWindow = 5;
     g.mPositionCount = count;
     g.mTemperature = temperature;
     g.stabilityGraph();
+    letters.reset();
+    entries.reset();
   });
 }

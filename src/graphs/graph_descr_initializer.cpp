@@ -194,30 +194,35 @@ void GraphDescrInitializer::dgGraph() {
       [&](const char* s, int length, int start, int window) {
         return danglingDG(s, length, start, window, t, true, rna);
       });
-  // The end and dangling terms of the window at p.
+  // The end and the dangling term of the window at p. They go into (and out of) the running
+  // value one at a time, end term first, as float sums: adding their sum instead would
+  // round differently.
   // The windows at the sequence ends lack a flank: their dangling terms are computed
   // directly, once, so that the loop makes no calls and keeps its sums in registers.
   const float firstDangling = danglingDG(seq, n, 0, w, t, true, rna);
   const float lastDangling = danglingDG(seq, n, n - w, w, t, true, rna);
-  auto ends = [&](int p) {
-    float e = terms.endTerm(seq, p, w);
-    if (dangling) {
-      e += p == 0 ? firstDangling : (p + w == n ? lastDangling : terms.danglingTerm(seq, p, w));
-    }
-    return e;
+  auto danglingAt = [&](int p) {
+    return p == 0 ? firstDangling : (p + w == n ? lastDangling : terms.danglingTerm(seq, p, w));
   };
   float v = 0.0f;
   for (int i = 0; i < w - 1; ++i) v += step(seq[i], seq[i + 1]);
-  float e = ends(0);
+  float e = terms.endTerm(seq, 0, w);
+  float d = dangling ? danglingAt(0) : 0.0f;
   v += e;
+  if (dangling) v += d;
   Accumulator acc{mValues};
   for (int p = 0; p < mPositionCount; ++p) {
     acc.record(p, v);
     if (p + 1 < mPositionCount) {
       v -= e;
+      if (dangling) v -= d;
       if (w > 1) v = v - step(seq[p], seq[p + 1]) + step(seq[p + w - 1], seq[p + w]);
-      e = ends(p + 1);
+      e = terms.endTerm(seq, p + 1, w);
       v += e;
+      if (dangling) {
+        d = danglingAt(p + 1);
+        v += d;
+      }
     }
   }
   mMinimum = scaled(-0.1, std::floor(acc.min));
@@ -237,19 +242,14 @@ void GraphDescrInitializer::tmGraph() {
       [&](const char* s, int length, int start, int window) {
         return danglingSums(s, length, start, window, true, rna);
       });
-  // End and dangling terms of the window at p.
+  // End and dangling terms of the window at p. They go into (and out of) h and s one at a
+  // time, end terms first, as float sums.
   // The windows at the sequence ends lack a flank: their dangling terms are computed
   // directly, once, so that the loop makes no calls and keeps its sums in registers.
   const Thermo firstDangling = danglingSums(seq, n, 0, w, true, rna);
   const Thermo lastDangling = danglingSums(seq, n, n - w, w, true, rna);
-  auto ends = [&](int p) {
-    Thermo e = terms.endTerm(seq, p, w);
-    if (dangling) {
-      const Thermo d = p == 0 ? firstDangling : (p + w == n ? lastDangling : terms.danglingTerm(seq, p, w));
-      e.h += d.h;
-      e.s += d.s;
-    }
-    return e;
+  auto danglingAt = [&](int p) {
+    return p == 0 ? firstDangling : (p + w == n ? lastDangling : terms.danglingTerm(seq, p, w));
   };
   auto value = [&](float h, float s) {
     const float denominator = s - lnConc;
@@ -262,24 +262,38 @@ void GraphDescrInitializer::tmGraph() {
     h += st.h;
     s += st.s;
   }
-  Thermo e = ends(0);
+  Thermo e = terms.endTerm(seq, 0, w);
+  Thermo d = dangling ? danglingAt(0) : Thermo{};
   h += e.h;
   s += e.s;
+  if (dangling) {
+    h += d.h;
+    s += d.s;
+  }
   Accumulator acc{mValues};
   for (int p = 0; p < mPositionCount; ++p) {
     acc.record(p, value(h, s));
     if (p + 1 < mPositionCount) {
       h -= e.h;
       s -= e.s;
+      if (dangling) {
+        h -= d.h;
+        s -= d.s;
+      }
       if (w > 1) {
         const Thermo out = step(seq[p], seq[p + 1]);
         const Thermo in = step(seq[p + w - 1], seq[p + w]);
         h = h - out.h + in.h;
         s = s - out.s + in.s;
       }
-      e = ends(p + 1);
+      e = terms.endTerm(seq, p + 1, w);
       h += e.h;
       s += e.s;
+      if (dangling) {
+        d = danglingAt(p + 1);
+        h += d.h;
+        s += d.s;
+      }
     }
   }
   mMinimum = scaled(0.1, std::floor(acc.min));
