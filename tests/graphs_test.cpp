@@ -251,7 +251,7 @@ Curve plainCurve(Kind kind, const std::string& seq, int w, int count, bool rna, 
       q = q / baseMultiplicity[s[p] - 'A'] * baseMultiplicity[s[p + w] - 'A'];
     }
     if (max >= 65535.0f) max = 65535.0f;
-    if (min >= 65535.0f) min = 65534.0f;
+    if (min >= 65535.0f) min = min < 65536.0f ? min - 1 : 65534.0f;
     c.min = min;
     c.max = max;
     c.avg = static_cast<float>(1000 * std::log10(mean));

@@ -390,8 +390,9 @@ void GraphDescrInitializer::degeneracyGraph() {
     }
   }
   if (max >= 65535.0f) max = 65535.0f;
-  // Keep the minimum strictly below the clamped maximum when every window is above it.
-  if (min >= 65535.0f) min = 65534.0f;
+  // A minimum of 65535 or more is lowered by 1, but never left above the clamped maximum:
+  // from 65536 on it becomes 65534.
+  if (min >= 65535.0f) min = min < 65536.0f ? min - 1 : 65534.0f;
   mMinimum = min;
   mMaximum = max;
   mAverage = static_cast<float>(1000 * std::log10(avg));
