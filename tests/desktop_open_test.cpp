@@ -25,8 +25,8 @@ std::string readAll(const std::string& path) {
   return s.str();
 }
 
-// Children of this process left as zombies.
-int zombieChildren() {
+// Children of this process, running or left as zombies.
+int children() {
   int count = 0;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return 0;
@@ -38,7 +38,7 @@ int zombieChildren() {
     char state = 0;
     long parent = 0;
     rest >> state >> parent;
-    if (parent == getpid() && state == 'Z') ++count;
+    if (parent == getpid() && state != 0) ++count;
   }
   closedir(proc);
   return count;
@@ -73,11 +73,14 @@ TEST(DesktopOpen, StartsTheOpenerWithThePathAsOneArgument) {
     EXPECT_EQ(readAll(record), c.argument + '\0');
   }
   openWithDesktop("");  // nothing started
+  // An opener may still be finishing after it wrote the record, and it is a zombie for
+  // the moment between its exit and the reaper's waitpid; so wait until no child is left
+  // at all. One that is never reaped stays a zombie and the wait runs out.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (zombieChildren() > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (children() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(zombieChildren(), 0);
+  EXPECT_EQ(children(), 0);
   EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
   setenv("PATH", oldPath.c_str(), 1);
   unlink(record.c_str());

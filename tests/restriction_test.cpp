@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -240,6 +241,41 @@ TEST(RestrSites, RegionsOutsideTheSequenceAreSafe) {
   EXPECT_EQ(r.calls.size(), 1u);
 }
 
+// The sites of every enzyme found by following the scan's steps directly on a request
+// inside the caller's contract (a linear region inside the sequence, or a circular
+// sequence from 0): the copy, the last window start, and each window compared with the
+// site and, when it differs, its reverse complement.
+std::vector<std::vector<std::int32_t>> stepByStepSites(const std::string& seq, const std::vector<std::string>& raw,
+                                                       const RestrSearchSettings& s) {
+  const auto n = static_cast<std::int32_t>(seq.size());
+  const std::string copy = s.mLinear ? seq.substr(static_cast<std::size_t>(s.mStart),
+                                                  static_cast<std::size_t>(s.mEnd - s.mStart + 1))
+                                     : seq;
+  const std::int32_t a = s.mEntireSequence ? n - 1 : std::max(s.mEnd - s.mStart, 0);
+  const bool wrap = s.mEntireSequence && !s.mLinear;
+  std::vector<std::vector<std::int32_t>> out;
+  for (const std::string& r : raw) {
+    out.emplace_back();
+    const std::string site = RestrSitesSearchExpert::siteLetters(r);
+    if (site.empty()) continue;
+    const auto length = static_cast<std::int32_t>(site.size());
+    std::string reverse(site.size(), ' ');
+    reverseComplementInto(site.data(), reverse.data(), length, site.find('U') != std::string::npos);
+    auto matches = [&](std::int32_t k, const std::string& letters) {
+      for (std::int32_t l = 0; l < length; ++l) {
+        const char x = copy[static_cast<std::size_t>(wrap ? (k + l) % n : k + l)];
+        if (siteLetterMismatch(x, letters[static_cast<std::size_t>(l)])) return false;
+      }
+      return true;
+    };
+    const std::int32_t last = wrap ? a : a - length + 1;
+    for (std::int32_t k = 0; k <= last; ++k) {
+      if (matches(k, site) || (reverse != site && matches(k, reverse))) out.back().push_back(k);
+    }
+  }
+  return out;
+}
+
 // The bit index against the literal letter-by-letter scan: random sequences of plain and
 // other letters, random IUPAC sites (N runs, U and lower case included), linear, region and
 // circular searches, with and without a limit; every call must be the same.
@@ -268,6 +304,7 @@ TEST(RestrSites, IndexAgreesWithLiteralScan) {
     s.mStart = n == 0 ? 0 : static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(n));
     s.mEnd = s.mStart + static_cast<std::int32_t>(rng() % 400) - 20;
     if (s.mEntireSequence) { s.mStart = 0; s.mEnd = n - 1; }
+    if (!s.mLinear && round % 2 == 0) s.mStart = 0;  // a circular search inside the contract
     s.mLimit = rng() % 4 == 0;
     s.mMaxSites = static_cast<std::int32_t>(rng() % 50);
     RestrSitesSearchExpert fast(seq.data(), n, sites, s);
@@ -278,6 +315,10 @@ TEST(RestrSites, IndexAgreesWithLiteralScan) {
       fast.search(a);
       literal.search(b);
       ASSERT_EQ(a.calls, b.calls) << "round " << round << " call " << call;
+      const bool inContract = n > 0 && s.mStart <= s.mEnd && s.mEnd < n && (s.mLinear || s.mStart == 0);
+      if (call == 0 && !s.mLimit && inContract) {
+        ASSERT_EQ(a.sitesOf(sites.size()), stepByStepSites(seq, sites, s)) << "round " << round;
+      }
     }
   }
 }
@@ -391,6 +432,16 @@ TEST(ProteinSites, CodonRangeIsLengthMinusPatternsMinusOne) {
   Recorder none;
   shortOne.search(none);
   EXPECT_TRUE(none.sitesOf(79)[1].empty());
+  // Patterns of lengths 2, 3 and 3 on 20 letters: codons 0 to 10 (n = 20 - 8 - 1 = 11).
+  patterns[3] = "AA";
+  patterns[4] = "###";
+  patterns[5] = "###";
+  RestrSitesInProtSearchExpert worked(protein.data(), 20, patterns, RestrProtSearchSettings{});
+  Recorder w;
+  worked.search(w);
+  ASSERT_FALSE(w.sitesOf(79)[1].empty());
+  EXPECT_EQ(w.sitesOf(79)[1].size(), 11u);
+  EXPECT_EQ(w.sitesOf(79)[1].back(), 30);
 }
 
 TEST(ProteinSites, FramesComeInOrderWithinACodon) {
@@ -437,6 +488,35 @@ TEST(ProteinSites, KindMaskSelectsEnzymes) {
     EXPECT_EQ(r.calls.size(), 2 * c.enzymes);  // skipped enzymes report no progress
   }
   EXPECT_EQ(counts[1] + counts[2] + counts[4] + counts[8], 79u);
+}
+
+// The enzymes of each kind of cut, listed by index: a single wrong entry of the kind table
+// moves an enzyme from one list to another.
+TEST(ProteinSites, EnzymesOfEachKind) {
+  const std::vector<std::string> patterns(3 * kProteinEnzymeCount, "");
+  struct Case { bool blunt, o3, o5, odd; std::vector<std::int32_t> enzymes; };
+  const Case cases[] = {
+      {true, false, false, false, {10, 22, 27, 31, 34, 37, 40, 44, 50, 54, 55, 58, 64, 65, 66, 67, 71, 73, 74, 75}},
+      {false, true, false, false, {1, 2, 3, 5, 6, 7, 18, 23, 36, 41, 42, 51, 52, 56, 57, 60, 61, 69, 72}},
+      {false, false, true, false, {0, 4, 8, 9, 11, 12, 13, 14, 15, 20, 24, 25, 26, 29, 33, 35, 39, 43, 45, 46, 47,
+                                   48, 49, 62, 63, 68, 70, 76, 77, 78}},
+      {false, false, false, true, {16, 17, 19, 21, 28, 30, 32, 38, 53, 59}},
+  };
+  for (const Case& c : cases) {
+    RestrProtSearchSettings s;
+    s.mBlunt = c.blunt;
+    s.mOverhang3 = c.o3;
+    s.mOverhang5 = c.o5;
+    s.mOdd = c.odd;
+    RestrSitesInProtSearchExpert expert("AAA", 3, patterns, s);
+    Recorder r;
+    expert.search(r);
+    std::vector<std::int32_t> searched;
+    for (const Call& call : r.calls) {
+      if (call.store) searched.push_back(call.a);
+    }
+    EXPECT_EQ(searched, c.enzymes) << "mask " << int(RestrSitesInProtSearchExpert::kindMask(s));
+  }
 }
 
 TEST(ProteinSites, LimitStopsAndResumes) {

@@ -10,8 +10,8 @@ import java.util.stream.Collectors;
  * Child program of OpenFileTest, run in its own JVM (with -Xcheck:jni) whose PATH finds a
  * stub xdg-open. Reads the paths to open (UTF-8, separated by NUL) from args[0], opens
  * each, waits until the stub has recorded args[1] calls in the directory args[2], then
- * checks that no child process is left as a zombie. Exit status: 0 good, 3 a zombie
- * remains, 4 the stub was not called, 5 open did not return 0.
+ * waits until no child process is left (none left as a zombie). Exit status: 0 good, 3 a
+ * zombie remains, 4 the stub was not called, 5 open did not return 0, 6 a child still runs.
  */
 public final class OpenFileProbe {
     private OpenFileProbe() {}
@@ -53,9 +53,11 @@ public final class OpenFileProbe {
             }
             Thread.sleep(20);
         }
-        while (!zombies().isEmpty()) {
+        // An opener may still be finishing after it wrote its record; wait until every
+        // child is gone. One that is never reaped stays a zombie and the wait runs out.
+        while (ProcessHandle.current().children().count() > 0) {
             if (System.nanoTime() > deadline) {
-                System.exit(3);
+                System.exit(zombies().isEmpty() ? 6 : 3);
             }
             Thread.sleep(20);
         }
