@@ -122,6 +122,46 @@ TEST(Duplex, RunsJoinedThroughLoops) {
   }
 }
 
+TEST(Duplex, TieBetweenJoinedChainAndShorterChain) {
+  // Full diagonal of CAGCCTCT / AGACGCTG: run CAGC (0 .. 3), a C.C mismatch, run TCT
+  // (5 .. 7); no dangling ends. At this temperature the joined chain and the first run alone
+  // have the same dG (the second run alone is far weaker).
+  const std::string top = "CAGCCTCT", bottom = "AGACGCTG";
+  const DimerPair pair = pairOf(top, bottom);
+  const float temperature = 0x1.6ec89ap+5f;  // about 45.848 deg C
+  DuplexRecord firstRun;  // the diagonal cut before the mismatch: the first run alone
+  findDuplexOnDiagonal(pair, firstRun, 0, kDuplexFree, 0, 7, 4, temperature, false, false);
+  ASSERT_EQ(firstRun.last, 3);
+  EXPECT_EQ(firstRun.h, 259.0f);
+  EXPECT_EQ(firstRun.s, 737.0f);
+
+  // Free search: the tie keeps the joined chain.
+  DuplexRecord fast, slow;
+  findDuplexOnDiagonal(pair, fast, 0, kDuplexFree, 0, 7, 8, temperature, true, false);
+  findDuplexOnDiagonalExhaustive(pair, slow, 0, kDuplexFree, 0, 7, 8, temperature, true, false);
+  for (const DuplexRecord* r : {&fast, &slow}) {
+    EXPECT_EQ(r->first, 0);
+    EXPECT_EQ(r->last, 7);
+    EXPECT_EQ(r->pairs, 7);
+    EXPECT_EQ(r->dG, firstRun.dG);
+    EXPECT_NE(r->h, firstRun.h);
+    EXPECT_EQ(entries(r->positions.get()), (std::vector<short>{0, 3, 5, 7}));
+  }
+
+  // Anchored at the first position, a chain replaces the one without its later run only when
+  // strictly more stable: the tie keeps the first run alone.
+  DuplexRecord anchoredFast, anchoredSlow;
+  findDuplexOnDiagonal(pair, anchoredFast, 0, kDuplexAnchoredFirst, 0, 7, 8, temperature, false,
+                       false);
+  findDuplexOnDiagonalExhaustive(pair, anchoredSlow, 0, kDuplexAnchoredFirst, 0, 7, 8, temperature,
+                                 false, false);
+  for (const DuplexRecord* r : {&anchoredFast, &anchoredSlow}) {
+    EXPECT_EQ(r->last, 3);
+    EXPECT_EQ(r->pairs, 4);
+    EXPECT_EQ(r->h, 259.0f);
+  }
+}
+
 TEST(Duplex, SelfComplementaryThreePrimeEnd) {
   const std::string seq = "TTTTTTGGCC";
   DimerPair pair = pairOf(seq, seq);
