@@ -122,6 +122,67 @@ TEST(Duplex, RunsJoinedThroughLoops) {
   }
 }
 
+TEST(Duplex, TieBetweenJoinedChainAndShorterChain) {
+  // Full diagonal of CAGCCTCT / AGACGCTG: run CAGC (0 .. 3), a C.C mismatch, run TCT
+  // (5 .. 7); no dangling ends. At this temperature the joined chain and the first run alone
+  // have the same dG (the second run alone is far weaker).
+  const std::string top = "CAGCCTCT", bottom = "AGACGCTG";
+  const DimerPair pair = pairOf(top, bottom);
+  const float temperature = 0x1.6ec89ap+5f;  // about 45.848 deg C
+  DuplexRecord firstRun;  // the diagonal cut before the mismatch: the first run alone
+  findDuplexOnDiagonal(pair, firstRun, 0, kDuplexFree, 0, 7, 4, temperature, false, false);
+  ASSERT_EQ(firstRun.last, 3);
+  EXPECT_EQ(firstRun.h, 259.0f);
+  EXPECT_EQ(firstRun.s, 737.0f);
+
+  // Free search: the tie keeps the joined chain.
+  DuplexRecord fast, slow;
+  findDuplexOnDiagonal(pair, fast, 0, kDuplexFree, 0, 7, 8, temperature, true, false);
+  findDuplexOnDiagonalExhaustive(pair, slow, 0, kDuplexFree, 0, 7, 8, temperature, true, false);
+  for (const DuplexRecord* r : {&fast, &slow}) {
+    EXPECT_EQ(r->first, 0);
+    EXPECT_EQ(r->last, 7);
+    EXPECT_EQ(r->pairs, 7);
+    EXPECT_EQ(r->dG, firstRun.dG);
+    EXPECT_NE(r->h, firstRun.h);
+    EXPECT_EQ(entries(r->positions.get()), (std::vector<short>{0, 3, 5, 7}));
+  }
+
+  // Anchored at the first position, a chain replaces the one without its later run only when
+  // strictly more stable: the tie keeps the first run alone.
+  DuplexRecord anchoredFast, anchoredSlow;
+  findDuplexOnDiagonal(pair, anchoredFast, 0, kDuplexAnchoredFirst, 0, 7, 8, temperature, false,
+                       false);
+  findDuplexOnDiagonalExhaustive(pair, anchoredSlow, 0, kDuplexAnchoredFirst, 0, 7, 8, temperature,
+                                 false, false);
+  for (const DuplexRecord* r : {&anchoredFast, &anchoredSlow}) {
+    EXPECT_EQ(r->last, 3);
+    EXPECT_EQ(r->pairs, 4);
+    EXPECT_EQ(r->h, 259.0f);
+  }
+
+  // Anchored at the last position: run CT (0 .. 1), a T.C mismatch, run ACAGC (3 .. 7) that
+  // reaches the end. Here the joined chain ties with the last run alone and is kept.
+  const std::string top2 = "CTTACAGC", bottom2 = "GCTGTCAG";
+  const DimerPair pair2 = pairOf(top2, bottom2);
+  const float temperature2 = 0x1.5f1c28p+4f;  // about 21.944 deg C
+  DuplexRecord lastRun;
+  findDuplexOnDiagonal(pair2, lastRun, 3, kDuplexFree, 0, 7, 8, temperature2, false, false);
+  ASSERT_EQ(lastRun.first, 3);
+  DuplexRecord endFast, endSlow;
+  findDuplexOnDiagonal(pair2, endFast, 0, kDuplexAnchoredLast, 0, 7, 8, temperature2, true, false);
+  findDuplexOnDiagonalExhaustive(pair2, endSlow, 0, kDuplexAnchoredLast, 0, 7, 8, temperature2, true,
+                                 false);
+  for (const DuplexRecord* r : {&endFast, &endSlow}) {
+    EXPECT_EQ(r->first, 0);
+    EXPECT_EQ(r->last, 7);
+    EXPECT_EQ(r->pairs, 7);
+    EXPECT_EQ(r->dG, lastRun.dG);
+    EXPECT_NE(r->h, lastRun.h);
+    EXPECT_EQ(entries(r->positions.get()), (std::vector<short>{0, 1, 3, 7}));
+  }
+}
+
 TEST(Duplex, SelfComplementaryThreePrimeEnd) {
   const std::string seq = "TTTTTTGGCC";
   DimerPair pair = pairOf(seq, seq);
@@ -327,6 +388,60 @@ TEST(DuplexChainSearch, MatchesTheRecursionOnManyRunDiagonals) {
     compareAllDiagonals(repeat, repeat, true);
     compareDimers(repeat, repeat, 25.0f, true);
   }
+}
+
+TEST(DuplexChainSearch, MatchesTheRecursionAtTieTemperatures) {
+  // Chains of unlike runs almost never tie at a round temperature, so the tie rules of the
+  // modes would go unchecked. Here the chains that win somewhere on a diagonal are collected,
+  // and the two searches are compared at the float temperatures where two of them have the
+  // same dG.
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> runLength(2, 5), gapLength(1, 4), runCount(2, 4);
+  int ties = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string pattern;
+    for (int r = runCount(rng); r > 0; --r) {
+      pattern += std::string(static_cast<std::size_t>(runLength(rng)), 'P');
+      if (r > 1) pattern += std::string(static_cast<std::size_t>(gapLength(rng)), 'M');
+    }
+    const std::string top = randomOligo(rng, static_cast<int>(pattern.size()), "ACGT");
+    // Half the time a letter beyond the diagonal's start on the bottom adds a dangling term.
+    const std::string bottom = partnerFor(rng, top, pattern) + (i % 2 == 0 ? "A" : "");
+    const DimerPair pair = pairOf(top, bottom);
+    const int n = static_cast<int>(top.size()), p2 = n - 1;
+    std::vector<Thermo> chains;
+    for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
+      for (float temperature : {-150.0f, -50.0f, 0.0f, 25.0f, 50.0f, 75.0f, 100.0f, 150.0f, 250.0f}) {
+        DuplexRecord r;
+        findDuplexOnDiagonalExhaustive(pair, r, 0, mode, 0, p2, n, temperature, false, false);
+        bool known = r.empty();
+        for (const Thermo& t : chains) known = known || (t.h == r.h && t.s == r.s);
+        if (!known) chains.push_back(Thermo{r.h, r.s});
+      }
+    }
+    for (std::size_t x = 0; x < chains.size(); ++x) {
+      for (std::size_t y = x + 1; y < chains.size(); ++y) {
+        const Thermo a = chains[x], b = chains[y];
+        if (a.s == b.s) continue;
+        const double crossing = 1000.0 * (a.h - b.h) / (a.s - b.s) - 273.15;
+        if (!(crossing > -200.0 && crossing < 300.0)) continue;
+        float temperature = static_cast<float>(crossing);
+        for (int u = 0; u < 2000; ++u) temperature = std::nextafter(temperature, -1000.0f);
+        for (int u = 0; u < 4000; ++u, temperature = std::nextafter(temperature, 1000.0f)) {
+          if (duplexDG(a.h, a.s, temperature) != duplexDG(b.h, b.s, temperature)) continue;
+          ++ties;
+          for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
+            DuplexRecord fast, slow;
+            findDuplexOnDiagonal(pair, fast, 0, mode, 0, p2, n, temperature, true, false);
+            findDuplexOnDiagonalExhaustive(pair, slow, 0, mode, 0, p2, n, temperature, true, false);
+            expectSame(fast, slow, top + "/" + bottom + " mode=" + std::to_string(mode));
+          }
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(ties, 100);
 }
 
 TEST(DuplexChainSearch, SixtyLetterAdversarialPairCompletes) {

@@ -119,8 +119,15 @@ class SearchExpertDuplexTest {
             assertNotNull(h.positions);
             assertEquals(0, h.positions.length % 2);
         }
+        // Without all: the most stable hairpin only, although another one ends at the 3' end.
         Hairpin[] best = expert.countHairpins(seq, 0, seq.length, 25f, saltConc, false, false, false);
+        assertEquals(1, best.length);
         assertEquals(all[0].dG, best[0].dG);
+        assertEquals(all[0].pos, best[0].pos);
+        assertTrue(best[0].cpos < seq.length - 1);
+        boolean otherAtEnd = false;
+        for (Hairpin h : all) otherAtEnd |= h.cpos == seq.length - 1;
+        assertTrue(otherAtEnd);
     }
 
     @Test
