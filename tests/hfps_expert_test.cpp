@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -357,6 +358,117 @@ std::string makeTemplate(int kind, std::mt19937& rng, const std::string& oligo) 
       return s;
     }
     default: return randomSequence(length, rng, "ACGTRYN");
+  }
+}
+
+// The run stage written out plainly: every template position closes the slot of its own
+// diagonal, whether or not any slot is in use, and the slots still open after the last
+// position are recorded from the highest diagonal down. The finder skips closings once no
+// slot can be in use and replays indexed hits; both must leave the same run list.
+std::vector<DiagonalRun> plainRuns(const std::string& oligo, const std::string& templ, int k) {
+  struct Slot { int start = 0, last = -1, run = -1, score = 0; };
+  const int m = static_cast<int>(oligo.size());
+  const int length = static_cast<int>(templ.size());
+  std::vector<DiagonalRun> runs(HFPSExpert::kCapacity);
+  std::vector<Slot> slots(static_cast<std::size_t>(m));
+  int lowestIndex = 0;
+  int lowestScore = 0;
+  auto lowestFrom = [&](int from) {
+    lowestScore = from;
+    for (int i = 0; i < HFPSExpert::kCapacity; ++i)
+      if (runs[static_cast<std::size_t>(i)].score < lowestScore) {
+        lowestScore = runs[static_cast<std::size_t>(i)].score;
+        lowestIndex = i;
+      }
+  };
+  auto record = [&](Slot& s, int D, int v) {
+    if (s.run >= 0) {
+      DiagonalRun& r = runs[static_cast<std::size_t>(s.run)];
+      if (r.diagonal == D && r.start == s.start) {
+        r.end = s.last;
+        r.score = std::max(r.score, v);
+        lowestFrom(10000);
+        return;
+      }
+    }
+    DiagonalRun& r = runs[static_cast<std::size_t>(lowestIndex)];
+    r.score = v;
+    r.diagonal = D;
+    r.start = s.start;
+    r.end = s.last;
+    s.run = lowestIndex;
+    lowestFrom(v);
+  };
+  // Word positions by code, last to first, as the oligo's chains list them.
+  auto code = [&](const std::string& text, int end) {
+    int c = 0;
+    for (int i = end - k + 1; i <= end; ++i) c = c * 4 + twoBitCode(text[static_cast<std::size_t>(i)]);
+    return c;
+  };
+  for (int t = k - 1; t < length; ++t) {
+    const int word = code(templ, t);
+    for (int q = m - 1; q >= k - 1; --q) {
+      if (code(oligo, q) != word) continue;
+      const int D = (m - 1) + t - q;
+      Slot& s = slots[static_cast<std::size_t>(D % m)];
+      if (s.last < 0) {
+        s.score = k * k;
+        s.start = t - (k - 1);
+      } else {
+        int gap = t - k - s.last;
+        int gain = k * k;
+        if (gap < 0) {
+          gain = (t - s.last) * k;
+          gap = 0;
+        }
+        const int next = gain - gap + s.score;
+        if (next < s.score && lowestScore < s.score) record(s, D, s.score);
+        if (next < k * k) {
+          s.score = k * k;
+          s.start = t - (k - 1);
+        } else {
+          s.score = next;
+        }
+      }
+      s.last = t;
+    }
+    Slot& closing = slots[static_cast<std::size_t>(t % m)];
+    if (closing.score > lowestScore) record(closing, t, closing.score);
+    closing = Slot{};
+  }
+  if (length >= k)
+    for (int i = 0, D = (m - 1) + (length - 1); i < m; ++i, --D) {
+      Slot& s = slots[static_cast<std::size_t>(D % m)];
+      if (s.score > lowestScore) record(s, D, s.score);
+    }
+  return runs;
+}
+
+TEST(HFPSExpert, BothScansFollowThePlainRunRules) {
+  std::mt19937 rng(77);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int k = trial % 3 == 0 ? 2 : 6;
+    std::string oligo = randomSequence(static_cast<std::size_t>(k + rng() % 30), rng, trial % 4 ? "ACGT" : "ACGTN");
+    if (trial % 9 == 0) oligo = std::string(oligo.size(), 'C');
+    std::string templ = makeTemplate(trial % 6, rng, oligo);
+    if (trial % 5 == 0) templ = templ.substr(0, 1 + rng() % 40);  // shorter than the oligo
+    const std::vector<DiagonalRun> expected = plainRuns(oligo, templ, k);
+    for (bool indexed : {false, true}) {
+      auto f = finder(templ, k, false, indexed ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Literal);
+      int positive = 0;
+      for (const DiagonalRun& r : expected) positive += r.score > 0;
+      const std::string what = "trial " + std::to_string(trial) + (indexed ? " indexed" : " literal");
+      ASSERT_EQ(f->findRuns(oligo.c_str(), static_cast<int>(oligo.size()), indexed), positive) << what;
+      for (int i = 0; i < HFPSExpert::kCapacity; ++i) {
+        const DiagonalRun& x = expected[static_cast<std::size_t>(i)];
+        const DiagonalRun& y = f->run(i);
+        ASSERT_EQ(x.score, y.score) << what << " run " << i;
+        if (x.score == 0) continue;
+        ASSERT_EQ(x.diagonal, y.diagonal) << what << " run " << i;
+        ASSERT_EQ(x.start, y.start) << what << " run " << i;
+        ASSERT_EQ(x.end, y.end) << what << " run " << i;
+      }
+    }
   }
 }
 
