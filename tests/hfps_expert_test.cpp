@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -357,6 +358,247 @@ std::string makeTemplate(int kind, std::mt19937& rng, const std::string& oligo) 
       return s;
     }
     default: return randomSequence(length, rng, "ACGTRYN");
+  }
+}
+
+// The run stage written out plainly: every template position closes the slot of its own
+// diagonal, whether or not any slot is in use, and the slots still open after the last
+// position are recorded from the highest diagonal down. The finder skips closings once no
+// slot can be in use and replays indexed hits; both must leave the same run list.
+std::vector<DiagonalRun> plainRuns(const std::string& oligo, const std::string& templ, int k) {
+  struct Slot { int start = 0, last = -1, run = -1, score = 0; };
+  const int m = static_cast<int>(oligo.size());
+  const int length = static_cast<int>(templ.size());
+  std::vector<DiagonalRun> runs(HFPSExpert::kCapacity);
+  std::vector<Slot> slots(static_cast<std::size_t>(m));
+  int lowestIndex = 0;
+  int lowestScore = 0;
+  auto lowestFrom = [&](int from) {
+    lowestScore = from;
+    for (int i = 0; i < HFPSExpert::kCapacity; ++i)
+      if (runs[static_cast<std::size_t>(i)].score < lowestScore) {
+        lowestScore = runs[static_cast<std::size_t>(i)].score;
+        lowestIndex = i;
+      }
+  };
+  auto record = [&](Slot& s, int D, int v) {
+    if (s.run >= 0) {
+      DiagonalRun& r = runs[static_cast<std::size_t>(s.run)];
+      if (r.diagonal == D && r.start == s.start) {
+        r.end = s.last;
+        r.score = std::max(r.score, v);
+        lowestFrom(10000);
+        return;
+      }
+    }
+    DiagonalRun& r = runs[static_cast<std::size_t>(lowestIndex)];
+    r.score = v;
+    r.diagonal = D;
+    r.start = s.start;
+    r.end = s.last;
+    s.run = lowestIndex;
+    lowestFrom(v);
+  };
+  // Word positions by code, last to first, as the oligo's chains list them.
+  auto code = [&](const std::string& text, int end) {
+    int c = 0;
+    for (int i = end - k + 1; i <= end; ++i) c = c * 4 + twoBitCode(text[static_cast<std::size_t>(i)]);
+    return c;
+  };
+  for (int t = k - 1; t < length; ++t) {
+    const int word = code(templ, t);
+    for (int q = m - 1; q >= k - 1; --q) {
+      if (code(oligo, q) != word) continue;
+      const int D = (m - 1) + t - q;
+      Slot& s = slots[static_cast<std::size_t>(D % m)];
+      if (s.last < 0) {
+        s.score = k * k;
+        s.start = t - (k - 1);
+      } else {
+        int gap = t - k - s.last;
+        int gain = k * k;
+        if (gap < 0) {
+          gain = (t - s.last) * k;
+          gap = 0;
+        }
+        const int next = gain - gap + s.score;
+        if (next < s.score && lowestScore < s.score) record(s, D, s.score);
+        if (next < k * k) {
+          s.score = k * k;
+          s.start = t - (k - 1);
+        } else {
+          s.score = next;
+        }
+      }
+      s.last = t;
+    }
+    Slot& closing = slots[static_cast<std::size_t>(t % m)];
+    if (closing.score > lowestScore) record(closing, t, closing.score);
+    closing = Slot{};
+  }
+  if (length >= k)
+    for (int i = 0, D = (m - 1) + (length - 1); i < m; ++i, --D) {
+      Slot& s = slots[static_cast<std::size_t>(D % m)];
+      if (s.score > lowestScore) record(s, D, s.score);
+    }
+  return runs;
+}
+
+TEST(HFPSExpert, BothScansFollowThePlainRunRules) {
+  std::mt19937 rng(77);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int k = trial % 3 == 0 ? 2 : 6;
+    std::string oligo = randomSequence(static_cast<std::size_t>(k + rng() % 30), rng, trial % 4 ? "ACGT" : "ACGTN");
+    if (trial % 9 == 0) oligo = std::string(oligo.size(), 'C');
+    std::string templ = makeTemplate(trial % 6, rng, oligo);
+    if (trial % 5 == 0) templ = templ.substr(0, 1 + rng() % 40);  // shorter than the oligo
+    const std::vector<DiagonalRun> expected = plainRuns(oligo, templ, k);
+    for (bool indexed : {false, true}) {
+      auto f = finder(templ, k, false, indexed ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Literal);
+      int positive = 0;
+      for (const DiagonalRun& r : expected) positive += r.score > 0;
+      const std::string what = "trial " + std::to_string(trial) + (indexed ? " indexed" : " literal");
+      ASSERT_EQ(f->findRuns(oligo.c_str(), static_cast<int>(oligo.size()), indexed), positive) << what;
+      for (int i = 0; i < HFPSExpert::kCapacity; ++i) {
+        const DiagonalRun& x = expected[static_cast<std::size_t>(i)];
+        const DiagonalRun& y = f->run(i);
+        ASSERT_EQ(x.score, y.score) << what << " run " << i;
+        if (x.score == 0) continue;
+        ASSERT_EQ(x.diagonal, y.diagonal) << what << " run " << i;
+        ASSERT_EQ(x.start, y.start) << what << " run " << i;
+        ASSERT_EQ(x.end, y.end) << what << " run " << i;
+      }
+    }
+  }
+}
+
+// The alignment of one run written out plainly: a full score matrix with move bits, the
+// band cells computed one by one, then the trace-back, the flanks and the completion of a
+// flank cut at a template end. Returns false when no band cell scores.
+struct PlainSite {
+  std::string oligo, target;
+  int first = 0, second = 0;
+};
+bool plainAlign(const std::string& oligo, const std::string& templ, const DiagonalRun& run, PlainSite& out) {
+  const int m = static_cast<int>(oligo.size());
+  const int J = static_cast<int>(templ.size());
+  const int offset = (m - 1) - run.diagonal;
+  const int i0 = std::max(offset, 0);
+  const int j0 = std::max(-offset, 0);
+  const int c = std::min(J - j0, 16);
+  const int d = c / 2;
+  struct Cell { int score = 0; bool diagonal = false, left = false, up = false; };
+  std::vector<std::vector<Cell>> cells(static_cast<std::size_t>(m), std::vector<Cell>(static_cast<std::size_t>(J)));
+  auto at = [&](int R, int j) { return R < 0 || j < 0 ? Cell{} : cells[static_cast<std::size_t>(R)][static_cast<std::size_t>(j)]; };
+  auto matrix = [](char x, char y) {
+    const int row = nucleotideIndex(x), column = nucleotideIndex(y);
+    return row == 0 || column == 0 ? 0 : kAlignmentMatrixDNA[(row - 1) * 15 + (column - 1)];
+  };
+  int best = 0, bestRow = -1, bestColumn = -1;
+  for (int R = std::max(i0 - d, 0); R < m; ++R) {
+    auto column = [&](int b) { return j0 + (R - i0) + (b - ((c % 2 == 1 && i0 > d) ? c - d : d)); };
+    if (column(1) >= J) break;
+    for (int b = 1; b <= c - 2; ++b) {
+      const int j = column(b);
+      if (j < 0 || j > J - 1) continue;
+      const Cell up = at(R - 1, j), left = at(R, j - 1);
+      const int dg = at(R - 1, j - 1).score + matrix(oligo[static_cast<std::size_t>(R)], templ[static_cast<std::size_t>(j)]);
+      const int l = left.score - (left.left && !left.diagonal ? 8 : 24);
+      const int u = up.score - (up.up && !up.diagonal ? 8 : 24);
+      Cell& cell = cells[static_cast<std::size_t>(R)][static_cast<std::size_t>(j)];
+      cell.score = std::max({0, dg, l, u});
+      if (cell.score > 0) {
+        cell.diagonal = cell.score == dg;
+        cell.left = cell.score == l;
+        cell.up = cell.score == u;
+      }
+      if (cell.score > best) {
+        best = cell.score;
+        bestRow = R;
+        bestColumn = j;
+      }
+    }
+  }
+  if (best == 0) return false;
+  // Cells of a band column that lies beyond a row's band were never computed and stay
+  // empty; those left of a row's first computed cell were never set either.
+  const int h = std::min(J, 16) / 2;
+  int R = bestRow, j = bestColumn, a0 = R, b0 = j;
+  std::string o, t;
+  while (R >= std::max(i0 - h, 0) && j >= std::max(j0 - h, 0)) {
+    const Cell cell = at(R, j);
+    if (cell.diagonal) {
+      o.insert(o.begin(), oligo[static_cast<std::size_t>(R)]);
+      t.insert(t.begin(), templ[static_cast<std::size_t>(j)]);
+      a0 = R--; b0 = j--;
+    } else if (cell.left) {
+      o.insert(o.begin(), '-');
+      t.insert(t.begin(), templ[static_cast<std::size_t>(j)]);
+      a0 = R; b0 = j--;
+    } else if (cell.up) {
+      o.insert(o.begin(), oligo[static_cast<std::size_t>(R)]);
+      t.insert(t.begin(), '-');
+      a0 = R--; b0 = j;
+    } else {
+      break;
+    }
+  }
+  const int f = std::min(a0, b0);
+  const int g = std::min(m - (bestRow + 1), J - (bestColumn + 1));
+  o = oligo.substr(static_cast<std::size_t>(a0 - f), static_cast<std::size_t>(f)) + o +
+      oligo.substr(static_cast<std::size_t>(bestRow + 1), static_cast<std::size_t>(g));
+  t = templ.substr(static_cast<std::size_t>(b0 - f), static_cast<std::size_t>(f)) + t +
+      templ.substr(static_cast<std::size_t>(bestColumn + 1), static_cast<std::size_t>(g));
+  std::string letters;
+  for (char x : o)
+    if (x != '-') letters.push_back(x);
+  if (letters.size() < oligo.size()) {
+    const std::size_t p = oligo.find(letters);
+    const std::size_t e = oligo.size() - p - letters.size();
+    o = oligo.substr(0, p) + o + oligo.substr(oligo.size() - e);
+    t = std::string(p, '*') + t + std::string(e, '*');
+  }
+  out = {o, t, b0 - f, bestColumn + g};
+  return true;
+}
+
+TEST(HFPSExpert, SitesFollowThePlainAlignment) {
+  // Homology with orientation '-': every kept site is the plain alignment of one run, with
+  // the target in lower case, and the count is the number of distinct intervals.
+  std::mt19937 rng(91);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int k = trial % 3 == 0 ? 2 : 6;
+    const std::string oligo = randomSequence(static_cast<std::size_t>(k + rng() % 30), rng, trial % 4 ? "ACGT" : "ACGTN");
+    std::string templ = makeTemplate(trial % 6, rng, oligo).substr(0, 800);
+    if (trial % 5 == 0) templ = templ.substr(0, 1 + rng() % 40);
+    auto f = finder(templ, k);
+    const int runs = f->findRuns(oligo.c_str(), static_cast<int>(oligo.size()), false);
+    std::vector<PlainSite> plain;
+    for (int i = 0; i < runs; ++i) {
+      PlainSite site;
+      if (plainAlign(oligo, templ, f->run(i), site)) plain.push_back(site);
+    }
+    std::vector<std::pair<int, int>> intervals;
+    for (const PlainSite& p : plain) intervals.emplace_back(p.first, p.second);
+    std::sort(intervals.begin(), intervals.end());
+    intervals.erase(std::unique(intervals.begin(), intervals.end()), intervals.end());
+
+    const int kept = search(*f, oligo, '-', SiteScoring::Homology);
+    const std::string what = "trial " + std::to_string(trial);
+    if (plain.size() >= 2) {
+      ASSERT_EQ(f->count(), static_cast<int>(intervals.size())) << what;
+    } else {
+      ASSERT_EQ(f->count(), static_cast<int>(plain.size())) << what;
+    }
+    ASSERT_EQ(kept, std::min(f->count(), 5)) << what;
+    for (int i = 0; i < kept; ++i) {
+      const HFPSSite& s = f->site(i);
+      const bool found = std::any_of(plain.begin(), plain.end(), [&](const PlainSite& p) {
+        return p.first == s.firstPosition && p.second == s.secondPosition && p.oligo == s.alignedOligo &&
+               lower(p.target) == s.alignedTarget;
+      });
+      ASSERT_TRUE(found) << what << " site " << i << " " << s.alignedOligo << " / " << s.alignedTarget;
+    }
   }
 }
 

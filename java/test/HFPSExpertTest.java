@@ -133,6 +133,25 @@ class HFPSExpertTest {
     }
 
     @Test
+    void documentFinderCopiesTheSequenceAndTakesItsRnaFlag() {
+        byte[] letters = b("UUUUUUUUUUAGGCCAGCAUUUUUUUUUU");
+        SequenceDocument document = new SequenceDocument(letters, true);
+        SequenceData data = new SequenceData(document);
+        data.createHFPSExpert();
+        java.util.Arrays.fill(letters, (byte) 'U');
+        document.mSequence = b("UUUU");
+        HFPSExpert finder = new HFPSExpert(data);
+        // Found in the copy taken at creation; the RNA flag gives U, not T, under the A's.
+        HFPSResult site = finder.bestPrimingSite(b("AGGCCAGCA"), true);
+        assertNotNull(site);
+        assertEquals("uccggucgu", s(site.mTarget));
+        assertEquals(10, site.mFirstPos);
+        assertEquals(18, site.mSecondPos);
+        data.destroyHFPSExpert();
+        assertEquals(0L, data.mPeer);
+    }
+
+    @Test
     void atMostFiveSitesComeBack() {
         String oligo = "GCAGGACCGAGCAACGCCAGAGCA";
         StringBuilder template = new StringBuilder();
@@ -153,8 +172,10 @@ class HFPSExpertTest {
     @Test
     void finderOverAByteArrayUsesTwoLetterWords() {
         SequenceData data = new SequenceData(new SequenceDocument(b("ACGT"), false));
-        data.createHFPSExpert(b("UUUUGCAUUUU"), true);
+        byte[] template = b("UUUUGCAUUUU");
+        data.createHFPSExpert(template, true);
         assertNotEquals(0L, data.mPeer);
+        java.util.Arrays.fill(template, (byte) 'U');  // the finder searches its own copy
         HFPSExpert finder = new HFPSExpert(data);
         HFPSResult[] sites = finder.homology(b("GCA"), 3, false);
         assertNotNull(sites);

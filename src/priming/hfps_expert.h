@@ -97,7 +97,8 @@ class HFPSExpert {
   PECalculator* peCalculator() const { return mPECalculator.get(); }
   void setScanMode(ScanMode mode) { mScanMode = mode; }
 
-  // Sets the word size k (1..8) and the alignment matrix for the RNA flag; no sites.
+  // Sets the word size k (clamped to 1..12) and the alignment matrix for the RNA flag; no
+  // sites.
   void initHFPSExpert(int k);
 
   // Searches the oligo (its first `length` letters) in the template. Orientation '-': the
