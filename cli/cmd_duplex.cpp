@@ -54,6 +54,11 @@ int run(const std::vector<std::string>& args) {
   if (pos < -1000000000L || pos > 1000000000L) throw CliError("--pos is out of range");
   const bool parallel = options.has("parallel");
   const std::string templ = readSequences(options.get("template", "")).front().letters;
+  const long size = static_cast<long>(templ.size()), length = static_cast<long>(oligo.size());
+  if (pos > size || pos + length - 1 < 1)
+    throw CliError("--pos " + std::to_string(pos) + ": the site " + std::to_string(pos) + ".." +
+                   std::to_string(pos + length - 1) + " does not overlap the template (1.." +
+                   std::to_string(size) + ")");
 
   const float temperature = static_cast<float>(conditions.temperature);
   const TargetSite site = targetSite(static_cast<std::int64_t>(templ.size()), pos - 1,
