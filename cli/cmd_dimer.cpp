@@ -51,6 +51,8 @@ int run(const std::vector<std::string>& args) {
   const std::string a = parseOligo(positional[0], "oligo A");
   const bool self = positional.size() == 1;
   const std::string b = self ? a : parseOligo(positional[1], "oligo B");
+  checkDuplexLength(a, "oligo A");
+  checkDuplexLength(b, "oligo B");
 
   DimerPair pair;
   pair.top = a.c_str();

@@ -50,6 +50,7 @@ int run(const std::vector<std::string>& args) {
   if (!options.has("template")) throw CliError("--template FILE is required");
   if (!options.has("pos")) throw CliError("--pos N is required");
   const std::string oligo = parseOligo(options.positional()[0], "oligo");
+  checkDuplexLength(oligo, "the oligo");
   const long pos = options.integer("pos", 1);
   if (pos < -1000000000L || pos > 1000000000L) throw CliError("--pos is out of range");
   const bool parallel = options.has("parallel");

@@ -132,6 +132,12 @@ std::string parseOligo(const std::string& text, const std::string& what) {
   return letters;
 }
 
+void checkDuplexLength(const std::string& letters, const std::string& what) {
+  if (letters.size() > kMaxDuplexOligo)
+    throw CliError(what + " has " + std::to_string(letters.size()) + " letters; the duplex search takes oligos of up to " +
+                   std::to_string(kMaxDuplexOligo));
+}
+
 std::vector<Record> readSequences(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CliError("cannot read " + path);

@@ -3,6 +3,7 @@
 // it as one line on standard error and exits with status 2.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -60,6 +61,13 @@ struct Record {
 // Upper-cased letters of an oligo given on the command line; rejects anything that is not
 // a nucleotide code.
 std::string parseOligo(const std::string& text, const std::string& what);
+// The longest oligo the duplex searches (dimer, duplex) take. Their chain search is exact
+// and exhaustive over the runs of a diagonal, meant for oligos of tens of letters; long
+// repetitive sequences would make it run for hours.
+inline constexpr std::size_t kMaxDuplexOligo = 300;
+// Rejects an oligo longer than kMaxDuplexOligo with a clear message.
+void checkDuplexLength(const std::string& letters, const std::string& what);
+
 // Records of a FASTA file, or one record of a raw sequence (whitespace and digits ignored,
 // as in GenBank-style listings). Errors on an unreadable file, an empty sequence or a
 // letter outside the nucleotide codes, naming the line.
