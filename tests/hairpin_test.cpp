@@ -233,7 +233,7 @@ TEST(Hairpin, InternalLoopJoinsStems) {
 // steps AA 79/222, AC 84/224, AG 78/210, CC 80/199, CG 106/272, CT 78/210, GA 82/222,
 // GC 98/244; terminal terms A/T -23.2/-41, C/G -1/28; single mismatches (paired letter, facing
 // letters) T.A/A -47/-129, C.A/A 9/42, A.A/A -12/-17; loop-end factors 0.5 for an internal
-// loop of 4, 0 for 1 or 2. Both folds use their first and last letters, so no dangling term.
+// loop of 4, 0 for 1 or 2. Every fold uses its first and last letters, so no dangling term.
 // Scores at 37 degrees with loop scale 2: L / 2 - (h - 310.15 x s / 1000) x 0.1.
 struct ContinuationCase {
   const char* seq;
@@ -243,6 +243,7 @@ struct ContinuationCase {
   double scoreLoop;  // loop value the final score was taken with
   double loop;       // loop value the record keeps (its innermost loop)
   std::vector<short> positions;
+  bool bestOfSequence;  // also the most stable hairpin that findHairpins keeps
 };
 
 TEST(Hairpin, InnerStemContinuesWhenOuterStemIsBest) {
@@ -268,7 +269,7 @@ TEST(Hairpin, InnerStemContinuesWhenOuterStemIsBest) {
       //   x 0.5 = 564.6, s = 595 + 41 + 1168.5 + 20.5 - 258 + (-41 - 20.5) x 0.5 = 1536.25:
       //   dG = 3.37533 - 8.81321 = -5.43788, below both: one hairpin of 11 pairs.
       {"CCCTAAAAAAAGCCCGTTTCGGGCATTAAAAAGGG", 0, 34, 0, 15, 11, 564.6, 1536.25,
-       6.27 + 7.0 / 15.0 * (7.3 - 6.27), 2.2, {0, 3, 8, 9, 11, 15}},
+       6.27 + 7.0 / 15.0 * (7.3 - 6.27), 2.2, {0, 3, 8, 9, 11, 15}, true},
       // GC ATAA AA AA AAGAC TTTTT GTCTT AA TT AAAA GC folded on (0, 34): stems at diagonal
       // positions 0..1, 6..7 and 10..14 (the lone T-A pair at 3 is no stem).
       // Outer stem B (GC): h = 98 - 2 = 96, s = 244 + 56 = 300; loop 2..32 (31 letters: 16 A,
@@ -291,7 +292,21 @@ TEST(Hairpin, InnerStemContinuesWhenOuterStemIsBest) {
       //   - 3.15919 = 0.75397. The extended C alone is now the most stable and is the result,
       //   its outer terminal term still weighted by 0.5.
       {"GCATAAAAAAAAGACTTTTTGTCTTAATTAAAAGC", 0, 34, 6, 14, 7, 330.4, 961.5, 2.7, 2.7,
-       {6, 7, 10, 14}},
+       {6, 7, 10, 14}, true},
+      // GGCAACCAGTCGCT folded on (0, 13): two stems, at diagonal positions 1..2 (G-C, C-G)
+      // and 4..5 (A-T, C-G), and nothing inside the inner loop CA.
+      // Outer stem B (GC): h = 96, s = 300; loop 3..10 = AACCAGTC, w = 3/8 + 2/3 x 1/8 + 1/3 x
+      //   3/8 = 7/12, L = 3.93 + 7/12 x 1.17 = 4.6125: dG = 2.30625 - 0.2955 = 2.01075.
+      // Inner stem C (AC): h = 84 - 23.2 - 1 = 59.8, s = 224 - 41 + 28 = 211; loop CA, w = 2/3,
+      //   Lc = 3 + 2/3 x 1.4 = 3.93333: dG = 1.96667 + 0.56417 = 2.53083.
+      // Join (u = 1, f = 0, mismatches C.A/C -19/-37 and T.C/A -76/-202): h = 96 + 1 + 59.8
+      //   + 23.2 - 95 = 85, s = 300 - 28 + 211 + 41 - 239 = 285: dG = 1.96667 + 0.33928
+      //   = 2.30594, between B and C, so B is the most stable.
+      // C as a continuation loses its outer terminal term (f = 0): h = 59.8 + 23.2 = 83, s = 211
+      //   + 41 = 252, dG = 1.96667 - 0.48422 = 1.48245. Nothing extends it, the join is
+      //   unchanged (2.30594), and C, now below B, is the result.
+      {"GGCAACCAGTCGCT", 0, 13, 4, 5, 2, 83.0, 252.0, 3.0 + 2.0 / 3.0 * (4.4 - 3.0),
+       3.0 + 2.0 / 3.0 * (4.4 - 3.0), {4, 5}, false},
   };
   const float temperature = 37.0f, q = 2.0f;
   for (const ContinuationCase& c : cases) {
@@ -312,6 +327,7 @@ TEST(Hairpin, InnerStemContinuesWhenOuterStemIsBest) {
     EXPECT_NEAR(b.loop, c.loop, 1e-5);
     EXPECT_EQ(entries(b.positions.get()), c.positions);
 
+    if (!c.bestOfSequence) continue;
     // The same fold is the most stable hairpin of the whole sequence.
     HairpinStore store;
     ASSERT_EQ(run(store, seq, temperature, q, false, true), 1);
