@@ -225,6 +225,123 @@ TEST(Hairpin, InternalLoopJoinsStems) {
   EXPECT_EQ(entries(store[0].positions.get()), (std::vector<short>{0, 2, 4, 6}));
 }
 
+// Three stems on one fold, where the outer stem alone beats both the middle stem and their
+// join: the middle stem then becomes an inner continuation (the terminal term of its outer
+// pair weighted by the loop-end factor of the internal loop towards the outer stem), is
+// extended by the stem inside its own loop, and the extended stem is joined to the outer one
+// again. Expected values are worked out by hand from the nearest-neighbour terms (h / s, DNA):
+// steps AA 79/222, AC 84/224, AG 78/210, CC 80/199, CG 106/272, CT 78/210, GA 82/222,
+// GC 98/244; terminal terms A/T -23.2/-41, C/G -1/28; single mismatches (paired letter, facing
+// letters) T.A/A -47/-129, C.A/A 9/42, A.A/A -12/-17; loop-end factors 0.5 for an internal
+// loop of 4, 0 for 1 or 2. Every fold uses its first and last letters, so no dangling term.
+// Scores at 37 degrees with loop scale 2: L / 2 - (h - 310.15 x s / 1000) x 0.1.
+struct ContinuationCase {
+  const char* seq;
+  int i, j;
+  int first, last, pairs;
+  double h, s;
+  double scoreLoop;  // loop value the final score was taken with
+  double loop;       // loop value the record keeps (its innermost loop)
+  std::vector<short> positions;
+  bool bestOfSequence;  // also the most stable hairpin that findHairpins keeps
+};
+
+TEST(Hairpin, InnerStemContinuesWhenOuterStemIsBest) {
+  const ContinuationCase cases[] = {
+      // CCCT AAAA AA A GCCCG TTT CGGGC A TT AAAA AGGG folded on (0, 34): stems at diagonal
+      // positions 0..3, 8..9 and 11..15.
+      // Outer stem B (CCCT): h = 80 + 80 + 78 - 1 - 23.2 = 213.8, s = 199 + 199 + 210 + 28 - 41
+      //   = 595; loop 4..30 (27 letters) 9.58333: dG = 4.79167 - 2.92608 = 1.86559.
+      // Middle stem C (AA): h = 79 - 46.4 = 32.6, s = 222 - 82 = 140; loop 10..24 =
+      //   AGCCCGTTTCGGGCA, w = 2/15 + 2/3 x 5/15 + 1/3 x 5/15 = 7/15, Lc = 6.27 + 7/15 x 1.03
+      //   = 6.75067: dG = 3.37533 + 1.08210 = 4.45743.
+      // Join B + C (u = 4, f = 0.5, mismatches T.A/A twice): h = 213.8 + 23.2 + 32.6 + 23.2 - 94
+      //   + (-23.2 - 23.2) x 0.5 = 175.6, s = 595 + 41 + 140 + 41 - 258 + (-41 - 41) x 0.5 = 518:
+      //   dG = 3.37533 - 1.49423 = 1.88110, above B, so B is the most stable of the three.
+      // C as a continuation: h = 32.6 + (-23.2) x (0.5 - 1) = 44.2, s = 140 + (-41) x (0.5 - 1)
+      //   = 160.5, outer terminal term now -11.6 / -20.5; dG = 3.37533 + 0.55791 = 3.93324.
+      // Inner stem D (GCCCG): h = 98 + 80 + 80 + 106 - 2 = 362, s = 244 + 199 + 199 + 272 + 56
+      //   = 970; loop TTT = lo[3] = 2.2: dG = 1.1 - 6.11545 = -5.01545.
+      // Join C + D (u = 1, f = 0, mismatches A.A/A and C.A/A): h = 44.2 + 23.2 + 362 + 1 - 12 + 9
+      //   = 427.4, s = 160.5 + 41 + 970 - 28 - 17 + 42 = 1168.5: dG = 1.1 - 6.49897 = -5.39897,
+      //   below both, so C takes D (7 pairs, loop 2.2).
+      // Join B + extended C, with Lc again: h = 213.8 + 23.2 + 427.4 + 11.6 - 94 + (-23.2 - 11.6)
+      //   x 0.5 = 564.6, s = 595 + 41 + 1168.5 + 20.5 - 258 + (-41 - 20.5) x 0.5 = 1536.25:
+      //   dG = 3.37533 - 8.81321 = -5.43788, below both: one hairpin of 11 pairs.
+      {"CCCTAAAAAAAGCCCGTTTCGGGCATTAAAAAGGG", 0, 34, 0, 15, 11, 564.6, 1536.25,
+       6.27 + 7.0 / 15.0 * (7.3 - 6.27), 2.2, {0, 3, 8, 9, 11, 15}, true},
+      // GC ATAA AA AA AAGAC TTTTT GTCTT AA TT AAAA GC folded on (0, 34): stems at diagonal
+      // positions 0..1, 6..7 and 10..14 (the lone T-A pair at 3 is no stem).
+      // Outer stem B (GC): h = 98 - 2 = 96, s = 244 + 56 = 300; loop 2..32 (31 letters: 16 A,
+      //   2 G, 2 C), w = 18/31, L = 9.73 + 18/31 x 0.52 = 10.03194: dG = 5.01597 - 0.2955
+      //   = 4.72047.
+      // Middle stem C (AA): h = 32.6, s = 140; loop 8..26 (19 letters: 7 A, 2 G, 2 C), w = 9/19,
+      //   Lc = 7.31 + 9/19 x 1.09 = 7.82632: dG = 3.91316 + 1.08210 = 4.99526.
+      // Join B + C (u = 4, f = 0.5, mismatches C.A/A and T.A/A): h = 96 + 1 + 32.6 + 23.2 + 9 - 47
+      //   + (-1 - 23.2) x 0.5 = 102.7, s = 300 - 28 + 140 + 41 + 42 - 129 + (28 - 41) x 0.5
+      //   = 359.5: dG = 3.91316 + 0.87989 = 4.79305, so B (4.72047) is the most stable.
+      // C as a continuation: h = 44.2, s = 160.5 (outer terminal term -11.6 / -20.5);
+      //   dG = 3.91316 + 0.55791 = 4.47107.
+      // Inner stem D (AAGAC): h = 79 + 78 + 82 + 84 - 23.2 - 1 = 298.8, s = 222 + 210 + 222 + 224
+      //   - 41 + 28 = 865; loop TTTTT = lo[5] = 2.7: dG = 1.35 - 3.05203 = -1.70203.
+      // Join C + D (u = 2, f = 0, mismatches A.A/A and T.A/A): h = 44.2 + 23.2 + 298.8 + 23.2 - 12
+      //   - 47 = 330.4, s = 160.5 + 41 + 865 + 41 - 17 - 129 = 961.5: dG = 1.35 - 3.21908
+      //   = -1.86908, so C takes D.
+      // Join B + extended C: h = 96 + 1 + 330.4 + 11.6 + 9 - 47 + (-1 - 11.6) x 0.5 = 394.7,
+      //   s = 300 - 28 + 961.5 + 20.5 + 42 - 129 + (28 - 20.5) x 0.5 = 1170.75: dG = 3.91316
+      //   - 3.15919 = 0.75397. The extended C alone is now the most stable and is the result,
+      //   its outer terminal term still weighted by 0.5.
+      {"GCATAAAAAAAAGACTTTTTGTCTTAATTAAAAGC", 0, 34, 6, 14, 7, 330.4, 961.5, 2.7, 2.7,
+       {6, 7, 10, 14}, true},
+      // GGCAACCAGTCGCT folded on (0, 13): two stems, at diagonal positions 1..2 (G-C, C-G)
+      // and 4..5 (A-T, C-G), and nothing inside the inner loop CA.
+      // Outer stem B (GC): h = 96, s = 300; loop 3..10 = AACCAGTC, w = 3/8 + 2/3 x 1/8 + 1/3 x
+      //   3/8 = 7/12, L = 3.93 + 7/12 x 1.17 = 4.6125: dG = 2.30625 - 0.2955 = 2.01075.
+      // Inner stem C (AC): h = 84 - 23.2 - 1 = 59.8, s = 224 - 41 + 28 = 211; loop CA, w = 2/3,
+      //   Lc = 3 + 2/3 x 1.4 = 3.93333: dG = 1.96667 + 0.56417 = 2.53083.
+      // Join (u = 1, f = 0, mismatches C.A/C -19/-37 and T.C/A -76/-202): h = 96 + 1 + 59.8
+      //   + 23.2 - 95 = 85, s = 300 - 28 + 211 + 41 - 239 = 285: dG = 1.96667 + 0.33928
+      //   = 2.30594, between B and C, so B is the most stable.
+      // C as a continuation loses its outer terminal term (f = 0): h = 59.8 + 23.2 = 83, s = 211
+      //   + 41 = 252, dG = 1.96667 - 0.48422 = 1.48245. Nothing extends it, the join is
+      //   unchanged (2.30594), and C, now below B, is the result.
+      {"GGCAACCAGTCGCT", 0, 13, 4, 5, 2, 83.0, 252.0, 3.0 + 2.0 / 3.0 * (4.4 - 3.0),
+       3.0 + 2.0 / 3.0 * (4.4 - 3.0), {4, 5}, false},
+  };
+  const float temperature = 37.0f, q = 2.0f;
+  for (const ContinuationCase& c : cases) {
+    SCOPED_TRACE(c.seq);
+    const std::string seq = c.seq;
+    const int len = static_cast<int>(seq.size());
+    const double dG = c.scoreLoop / q - (c.h - 310.15 * c.s / 1000) * 0.1;
+    const double tm = c.h * 1000 / c.s - c.loop * 10000 / (c.s * q) - 273.15;
+
+    DuplexRecord b;
+    findHairpinStem(0, b, seq.c_str(), len, c.i, c.j, temperature, q, true, true, true, false);
+    EXPECT_EQ(b.first, c.first);
+    EXPECT_EQ(b.last, c.last);
+    EXPECT_EQ(b.pairs, c.pairs);
+    EXPECT_NEAR(b.h, c.h, 1e-3);
+    EXPECT_NEAR(b.s, c.s, 1e-3);
+    EXPECT_NEAR(b.dG, dG, 1e-4);
+    EXPECT_NEAR(b.loop, c.loop, 1e-5);
+    EXPECT_EQ(entries(b.positions.get()), c.positions);
+
+    if (!c.bestOfSequence) continue;
+    // The same fold is the most stable hairpin of the whole sequence.
+    HairpinStore store;
+    ASSERT_EQ(run(store, seq, temperature, q, false, true), 1);
+    const HairpinRecord& best = store[0];
+    EXPECT_EQ(best.pos, c.i + c.first);
+    EXPECT_EQ(best.cpos, c.j - c.first);
+    EXPECT_EQ(best.span, c.last - c.first + 1);
+    EXPECT_EQ(best.pairs, c.pairs);
+    EXPECT_NEAR(best.dG, dG, 1e-4);
+    EXPECT_NEAR(best.Tm, tm, 1e-3);
+    EXPECT_EQ(entries(best.positions.get()), c.positions);
+  }
+}
+
 TEST(Hairpin, RnaAdmitsWobblePairs) {
   // G.U pairs close the RNA stem; the same letters as DNA have no stem.
   const std::string seq = "GGGUUUUUUUCUC";
