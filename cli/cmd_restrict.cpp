@@ -61,21 +61,9 @@ std::string parseSite(const std::string& text, const std::string& where) {
 }
 
 std::vector<Enzyme> readEnzymeFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw CliError("cannot read " + path);
   std::vector<Enzyme> enzymes;
-  std::set<std::string> names;
-  std::string line;
-  for (long number = 1; std::getline(in, line); ++number) {
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.empty()) continue;
-    const std::string where = path + ":" + std::to_string(number);
-    if (fields.size() != 2) throw CliError(where + ": expected 'NAME SITE'");
-    if (!names.insert(lower(fields[0])).second) throw CliError(where + ": enzyme " + fields[0] + " is listed twice");
-    enzymes.push_back({fields[0], parseSite(fields[1], where)});
-  }
-  if (in.bad()) throw CliError("cannot read " + path);
-  if (enzymes.empty()) throw CliError(path + " lists no enzyme");
+  for (const EnzymeLine& line : readEnzymeLines(path, 2, "NAME SITE", true))
+    enzymes.push_back({line.fields[0], parseSite(line.fields[1], line.where)});
   return enzymes;
 }
 

@@ -50,33 +50,23 @@ bool isPatternCode(char c) {
 }
 
 std::vector<PatternEnzyme> readPatternFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw CliError("cannot read " + path);
+  const std::vector<EnzymeLine> lines = readEnzymeLines(path, 4, "NAME P0 P1 P2", false);
+  if (lines.size() > static_cast<std::size_t>(kProteinEnzymeCount))
+    throw CliError(path + " lists more than " + std::to_string(kProteinEnzymeCount) + " enzymes");
   std::vector<PatternEnzyme> enzymes;
-  std::set<std::string> names;
-  std::string line;
-  for (long number = 1; std::getline(in, line); ++number) {
-    const std::vector<std::string> fields = fieldsOf(line);
-    if (fields.empty()) continue;
-    const std::string where = path + ":" + std::to_string(number);
-    if (fields.size() != 4) throw CliError(where + ": expected 'NAME P0 P1 P2'");
-    if (!names.insert(fields[0]).second) throw CliError(where + ": enzyme " + fields[0] + " is listed twice");
-    PatternEnzyme e{fields[0], {fields[1], fields[2], fields[3]}};
+  for (const EnzymeLine& line : lines) {
+    PatternEnzyme e{line.fields[0], {line.fields[1], line.fields[2], line.fields[3]}};
     for (std::string& p : e.frames) {
       if (p == ".") {
         p = std::string(1, kNoMatch);
         continue;
       }
       for (char c : p) {
-        if (!isPatternCode(c)) throw CliError(where + ": '" + std::string(1, c) + "' is not a pattern code");
+        if (!isPatternCode(c)) throw CliError(line.where + ": '" + std::string(1, c) + "' is not a pattern code");
       }
     }
     enzymes.push_back(e);
-    if (enzymes.size() > static_cast<std::size_t>(kProteinEnzymeCount))
-      throw CliError(path + " lists more than " + std::to_string(kProteinEnzymeCount) + " enzymes");
   }
-  if (in.bad()) throw CliError("cannot read " + path);
-  if (enzymes.empty()) throw CliError(path + " lists no enzyme");
   return enzymes;
 }
 

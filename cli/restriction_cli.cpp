@@ -1,8 +1,13 @@
 #include "cli/restriction_cli.h"
 
+#include "cli/common.h"
+
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tavrel::cli {
@@ -50,6 +55,29 @@ std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> fields;
   for (std::string f; in >> f;) fields.push_back(f);
   return fields;
+}
+
+std::vector<EnzymeLine> readEnzymeLines(const std::string& path, std::size_t fieldCount,
+                                        const std::string& layout, bool foldCase) {
+  std::ifstream in(path);
+  if (!in) throw CliError("cannot read " + path);
+  std::vector<EnzymeLine> lines;
+  std::set<std::string> names;
+  std::string line;
+  for (long number = 1; std::getline(in, line); ++number) {
+    std::vector<std::string> fields = fieldsOf(line);
+    if (fields.empty()) continue;
+    const std::string where = path + ":" + std::to_string(number);
+    if (fields.size() != fieldCount) throw CliError(where + ": expected '" + layout + "'");
+    std::string key = fields[0];
+    if (foldCase)
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!names.insert(key).second) throw CliError(where + ": enzyme " + fields[0] + " is listed twice");
+    lines.push_back({where, std::move(fields)});
+  }
+  if (in.bad()) throw CliError("cannot read " + path);
+  if (lines.empty()) throw CliError(path + " lists no enzyme");
+  return lines;
 }
 
 }  // namespace tavrel::cli

@@ -56,4 +56,16 @@ std::string joinPositions(const std::vector<std::int32_t>& positions, std::int64
 // Splits a line into whitespace-separated fields, dropping a '#' comment.
 std::vector<std::string> fieldsOf(const std::string& line);
 
+// One enzyme line of a list file: where it stands (file:line, for errors) and its fields.
+struct EnzymeLine {
+  std::string where;
+  std::vector<std::string> fields;
+};
+
+// The non-empty lines of an enzyme list file, each with exactly `fieldCount` fields (else
+// an error naming `layout`), each naming an enzyme not named before (compared without case
+// when `foldCase`). Errors on an unreadable file or one that names no enzyme.
+std::vector<EnzymeLine> readEnzymeLines(const std::string& path, std::size_t fieldCount,
+                                        const std::string& layout, bool foldCase);
+
 }  // namespace tavrel::cli
