@@ -9,9 +9,12 @@
 
 #include "chem/nearest_neighbour.h"
 #include "chem/nucleotides.h"
+#include "test_sequences.h"
 
 namespace tavrel {
 namespace {
+
+using testing::randomSequence;
 
 struct Graph {
   std::string seq;
@@ -28,14 +31,6 @@ struct Graph {
     g.mTemperature = 25.0f;
   }
 };
-
-std::string randomSequence(std::size_t n, unsigned seed, const char* alphabet = "ACGT") {
-  std::mt19937 rng(seed);
-  const std::size_t k = std::char_traits<char>::length(alphabet);
-  std::string s(n, 'A');
-  for (char& c : s) c = alphabet[rng() % k];
-  return s;
-}
 
 TEST(Graphs, StabilityOfOneWindow) {
   Graph t("AAAAA", 5);

@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "chem/nucleotides.h"
+#include "test_sequences.h"
 
 namespace tavrel {
 namespace {
 
-std::string randomSequence(std::size_t n, std::mt19937& rng, const char* alphabet = "ACGT") {
-  const std::size_t k = std::char_traits<char>::length(alphabet);
-  std::string s(n, 'A');
-  for (char& c : s) c = alphabet[rng() % k];
-  return s;
-}
-
-std::string reverseComplement(std::string s, bool rna = false) {
-  reverseComplementInPlace(s.data(), static_cast<int>(s.size()), rna);
-  return s;
-}
+using testing::randomSequence;
+using testing::reverseComplement;
 
 std::string lower(std::string s) {
   for (char& c : s)

@@ -6,26 +6,18 @@
 #include <string>
 
 #include "chem/nucleotides.h"
+#include "test_sequences.h"
 
 namespace tavrel {
 namespace {
+
+using testing::randomSequence;
+using testing::reverseComplement;
 
 PECalculator calculator(bool rna) {
   PECalculator c;
   initPECalculator(c, rna);
   return c;
-}
-
-std::string randomSequence(std::size_t n, std::mt19937& rng, const char* alphabet = "ACGT") {
-  const std::size_t k = std::char_traits<char>::length(alphabet);
-  std::string s(n, 'A');
-  for (char& c : s) c = alphabet[rng() % k];
-  return s;
-}
-
-std::string reverseComplement(std::string s, bool rna = false) {
-  reverseComplementInPlace(s.data(), static_cast<int>(s.size()), rna);
-  return s;
 }
 
 TEST(PECalculator, ReferenceIsTheFiftyMerCGRepeat) {

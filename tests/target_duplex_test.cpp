@@ -7,17 +7,14 @@
 #include "chem/nearest_neighbour.h"
 #include "chem/nucleotides.h"
 #include "chem/stability.h"
+#include "test_sequences.h"
 
 namespace tavrel {
 namespace {
 
-const std::string kTemplate = "TTGACGGATCCAGTCGATGCACCTGAGGTACTTAGCCAAGTT";  // 42 letters
+using testing::reverseComplement;
 
-std::string reverseComplement(const std::string& s) {
-  std::string r(s.size(), 'N');
-  reverseComplementInto(s.c_str(), r.data(), static_cast<int>(s.size()), false);
-  return r;
-}
+const std::string kTemplate = "TTGACGGATCCAGTCGATGCACCTGAGGTACTTAGCCAAGTT";  // 42 letters
 
 const float kLnConc = calculateLnConc(250000.0f);
 const float kSaltTerm = calculateLogSaltConc(calculateSaltConc(50.0f, 1.5f));
