@@ -109,9 +109,7 @@ int run(const std::vector<std::string>& args) {
         const auto runs = runsOf(s.positions.get());
         for (std::size_t k = 0; k < runs.size(); ++k)
           out << (k ? "," : "") << '[' << runs[k].first + 1 << ',' << runs[k].second + 1 << ']';
-        out << "],\"drawing\":[";
-        for (std::size_t k = 0; k < r.drawing.size(); ++k) out << (k ? "," : "") << jsonString(r.drawing[k]);
-        out << ']';
+        out << "],\"drawing\":" << jsonArray(r.drawing);
       }
       out << '}';
     }

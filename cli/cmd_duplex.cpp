@@ -128,9 +128,7 @@ int run(const std::vector<std::string>& args) {
       out << ",\"dH\":" << fixed(-0.1 * chain.h, 2) << ",\"dS\":" << fixed(-0.1 * chain.s, 2)
           << ",\"dG\":" << fixed(chain.dG, 3) << ",\"Tm\":" << fixed(tm, 2) << ",\"pairs\":" << chain.pairs
           << ",\"span\":" << chain.last - chain.first + 1 << ",\"site_start\":" << firstSite
-          << ",\"site_end\":" << lastSite << ",\"drawing\":[";
-      for (std::size_t k = 0; k < drawing.size(); ++k) out << (k ? "," : "") << jsonString(drawing[k]);
-      out << ']';
+          << ",\"site_end\":" << lastSite << ",\"drawing\":" << jsonArray(drawing);
     }
     out << "}\n";
   }

@@ -101,9 +101,7 @@ int run(const std::vector<std::string>& args) {
         const HairpinRecord& h = *r.record;
         out << ",\"dG\":" << fixed(h.dG, 3) << ",\"Tm\":" << fixed(h.Tm, 2) << ",\"pairs\":" << h.pairs
             << ",\"span\":" << h.span << ",\"start\":" << h.pos + 1 << ",\"end\":" << h.cpos + 1
-            << ",\"at_3_end\":" << (h.atEnd3 ? "true" : "false") << ",\"drawing\":[";
-        for (std::size_t k = 0; k < r.drawing.size(); ++k) out << (k ? "," : "") << jsonString(r.drawing[k]);
-        out << ']';
+            << ",\"at_3_end\":" << (h.atEnd3 ? "true" : "false") << ",\"drawing\":" << jsonArray(r.drawing);
       }
       out << '}';
     }

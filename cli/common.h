@@ -78,6 +78,8 @@ std::vector<Record> readSequences(const std::string& path);
 void writeFileAtomically(const std::string& path, const std::string& content);
 
 std::string jsonString(const std::string& s);
+// A JSON array of strings.
+std::string jsonArray(const std::vector<std::string>& items);
 // A float printed with the given number of decimals.
 std::string fixed(double v, int decimals);
 
