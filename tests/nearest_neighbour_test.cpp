@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "chem/stability.h"
 
 namespace tavrel {
@@ -56,6 +58,31 @@ TEST(NearestNeighbour, DanglingEnds) {
   EXPECT_EQ(danglingSums("ACGT", 4, 0, 4, true, false).h, 0.0f);
   EXPECT_EQ(danglingSums("GACGT", 5, 1, 3, true, true).s, 0.0f);
   EXPECT_EQ(dangling5Params('U', 'A').h, 0.0f);
+}
+
+// dH of perfect DNA duplexes from an independent implementation of the same unified
+// nearest-neighbour parameters: primer3 2.6.1 `ntthal` (50 mM Na+, 25 C). Its initiation
+// term for a terminal A.T pair is 2.3 kcal/mol against our 2.32, so the sums may differ by
+// 0.02 kcal/mol per A/T end and by nothing else.
+TEST(NearestNeighbour, EnthalpyAgreesWithPrimer3) {
+  struct Case { const char* oligo; double dH; };
+  const Case cases[] = {
+      {"AGCGGATAACAATTTCACACAGGA", -184.4},
+      {"GTAAAACGACGGCCAGT", -133.6},
+      {"TGTAACGAACGGTGCAATAGTGATCC", -205.5},
+      {"GCTAAAGACAAT", -86.2},
+      {"TACATAACATACACGTCA", -134.1},
+      {"GCACGAAACTTGTTGGCCCAGTGTG", -202.4},
+      {"AATCGCTTAAGGGTTAAGTAAGTGTGATGC", -233.9},
+      {"ATACGCCTTTACTTGCTGTGTCCACCCCATCGGACTGGCA", -320.2},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(std::char_traits<char>::length(c.oligo));
+    const Thermo t = duplexSums(c.oligo, 0, n, false, true);
+    auto weak = [](char e) { return e == 'A' || e == 'T'; };
+    const double initiation = 0.02 * (weak(c.oligo[0]) + weak(c.oligo[n - 1]));
+    EXPECT_NEAR(-0.1 * t.h, c.dH + initiation, 0.001) << c.oligo;
+  }
 }
 
 TEST(NearestNeighbour, MeltingTemperature) {
