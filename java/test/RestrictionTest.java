@@ -280,6 +280,23 @@ class RestrictionTest {
     }
 
     @Test
+    void proteinPatternsThatAreNotByteArraysMatchNothing() {
+        RestrEnzProtDatabase db = proteinDatabase();
+        db.mEnzList[0] = null;          // enzyme 0: no usable patterns
+        db.mEnzList[1] = "GS";
+        db.mEnzList[2] = null;
+        db.mEnzList[3] = bytes("GS");   // enzyme 1: a real frame 0 pattern
+        db.mEnzList[4] = bytes("WW");
+        db.mEnzList[5] = bytes("WW");
+        RestrSitesInProtSearchExpert expert = proteinSearcher("MGSKLLLLLLLL", db);
+        expert.search(new RestrictionProgressListener());
+        assertEquals(1, db.stored.size());
+        assertEquals(1, (int) (Integer) db.stored.get(0)[0]);
+        assertArrayEquals(new int[] {3}, (int[]) db.stored.get(0)[1]);
+        expert.destroy();
+    }
+
+    @Test
     void proteinFramePatterns() {
         RestrEnzProtDatabase db = proteinDatabase();
         db.mEnzList[0] = bytes("GS");

@@ -18,6 +18,9 @@ RestrSitesInProtSearchExpert* expertOf(JNIEnv* env, jobject self) {
   return peerOf<RestrSitesInProtSearchExpert>(peerField(env, self));
 }
 
+// A pattern code outside the protein alphabet (letters and the stop "-").
+constexpr char kMatchesNoProtein = '\x01';
+
 jobject proteinDatabase(JNIEnv* env, jobject self) {
   jobject document = objectField(env, self, "mSequenceDoc", "Ljava/lang/Object;");
   jobject database = objectField(env, document, "mRestrEnzProtDatabase", "LRestrEnzProtDatabase;");
@@ -25,8 +28,8 @@ jobject proteinDatabase(JNIEnv* env, jobject self) {
   return database;
 }
 
-// Every element of "mEnzList" copied whole (a null or non-byte[] element gives an empty
-// pattern).
+// Every element of "mEnzList" copied whole. A null or non-byte[] element becomes a pattern
+// that no protein letter matches, so that enzyme reports nothing in that frame.
 std::vector<std::string> readPatterns(JNIEnv* env, jobject database) {
   std::vector<std::string> patterns;
   auto list = static_cast<jobjectArray>(objectField(env, database, "mEnzList", "[Ljava/lang/Object;"));
@@ -36,14 +39,16 @@ std::vector<std::string> readPatterns(JNIEnv* env, jobject database) {
   jclass bytes = env->FindClass("[B");
   for (jint i = 0; i < count; ++i) {
     jobject element = env->GetObjectArrayElement(list, i);
-    if (element == nullptr) continue;
-    if (bytes != nullptr && env->IsInstanceOf(element, bytes)) {
-      auto pattern = static_cast<jbyteArray>(element);
-      const jint length = env->GetArrayLength(pattern);
-      std::string& p = patterns[static_cast<std::size_t>(i)];
-      p.resize(static_cast<std::size_t>(length));
-      env->GetByteArrayRegion(pattern, 0, length, reinterpret_cast<jbyte*>(p.data()));
+    if (element == nullptr || bytes == nullptr || !env->IsInstanceOf(element, bytes)) {
+      patterns[static_cast<std::size_t>(i)] = std::string(1, kMatchesNoProtein);
+      if (element) env->DeleteLocalRef(element);
+      continue;
     }
+    auto pattern = static_cast<jbyteArray>(element);
+    const jint length = env->GetArrayLength(pattern);
+    std::string& p = patterns[static_cast<std::size_t>(i)];
+    p.resize(static_cast<std::size_t>(length));
+    env->GetByteArrayRegion(pattern, 0, length, reinterpret_cast<jbyte*>(p.data()));
     env->DeleteLocalRef(element);
   }
   if (bytes) env->DeleteLocalRef(bytes);
