@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the core fuzz target with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs it for the given number of seconds (default 300).
+# Needs clang (Debian's clang-14 and libclang-rt-14-dev). Not part of CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-300}
+out=build-fuzz
+mkdir -p "$out/corpus"
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -Isrc tests/fuzz/core_fuzz.cpp src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp \
+  -o "$out/core_fuzz"
+"$out/core_fuzz" -max_total_time="$seconds" -max_len=256 -timeout=5 -rss_limit_mb=4096 "$out/corpus"
