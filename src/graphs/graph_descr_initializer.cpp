@@ -75,7 +75,7 @@ struct ClassTables {
   }
 };
 constexpr ClassTables kClasses;
-inline int kDanglingClass(char c) { return kClasses.dangling[static_cast<unsigned char>(c)]; }
+inline int danglingClassOf(char c) { return kClasses.dangling[static_cast<unsigned char>(c)]; }
 inline int weakEnd(char c) { return kClasses.weak[static_cast<unsigned char>(c)]; }
 
 // k-mer codes of every byte (A 0, C 1, G 2, T and U 3), 4 for letters without one code.
@@ -117,8 +117,8 @@ struct WindowTerms {
   }
   const Value& danglingTerm(const char* seq, int start, int w) const {
     const int end = start + w - 1;
-    return dangling[kDanglingClass(seq[start - 1])][kDanglingClass(seq[start])][kDanglingClass(seq[end])]
-                   [kDanglingClass(seq[end + 1])];
+    return dangling[danglingClassOf(seq[start - 1])][danglingClassOf(seq[start])][danglingClassOf(seq[end])]
+                   [danglingClassOf(seq[end + 1])];
   }
 };
 
