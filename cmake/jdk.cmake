@@ -1,0 +1,26 @@
+# Finds the directory holding the JDK's jni.h, for the native and the Windows cross builds
+# alike: the JDK of JAVA_HOME, then the one of the javac on the PATH, then any JDK under
+# /usr/lib/jvm. Only the headers are needed; the JVM loads the library, which never links
+# libjvm.
+function(tavrel_find_jni_include out_var)
+  set(hints)
+  if(DEFINED ENV{JAVA_HOME})
+    list(APPEND hints $ENV{JAVA_HOME})
+  endif()
+  find_program(_tavrel_javac javac NO_CMAKE_FIND_ROOT_PATH)
+  if(_tavrel_javac)
+    get_filename_component(jdk ${_tavrel_javac} REALPATH)
+    get_filename_component(jdk ${jdk} DIRECTORY)
+    get_filename_component(jdk ${jdk} DIRECTORY)
+    list(APPEND hints ${jdk})
+  endif()
+  file(GLOB jdks /usr/lib/jvm/*)
+  list(APPEND hints ${jdks})
+  foreach(jdk IN LISTS hints)
+    if(EXISTS ${jdk}/include/jni.h)
+      set(${out_var} ${jdk}/include PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "jni.h not found: install a JDK (openjdk-17-jdk-headless) or set JAVA_HOME")
+endfunction()
