@@ -177,6 +177,24 @@ expect_error sites-letter "'Q' is not a nucleotide code" "$tavrel" sites ACGTQAC
 expect_error sites-file-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" sites ACGTACGT "$work/bad.txt"
 expect_error sites-args "give an oligo and a sequence file" "$tavrel" sites ACGTACGT
 
+# params
+expect_ok params-defaults '^MinOligoLength +=  *18 ' "$tavrel" params
+"$tavrel" params >"$work/params.txt" 2>/dev/null || fail "params: exit status"
+sed -e 's/^MaxOligoLength .*/MaxOligoLength = 30  # longer/' -e 's/^SRCH_G_BASES .*/SRCH_G_BASES = on/' \
+  "$work/params.txt" >"$work/edited.txt"
+"$tavrel" params --params "$work/edited.txt" >"$work/back.txt" 2>/dev/null || fail "params-roundtrip: exit status"
+grep -E -q '^MaxOligoLength +=  *30 ' "$work/back.txt" || fail "params-roundtrip: edited value lost"
+"$tavrel" params --params "$work/back.txt" | cmp -s - "$work/back.txt" || fail "params-roundtrip: not stable"
+printf 'TmRange = 2\nMinOligLength = 18\n' >"$work/misspelt.txt"
+expect_error params-misspelt "misspelt.txt:2: unknown setting 'MinOligLength'" "$tavrel" params --params "$work/misspelt.txt"
+printf 'MaxOligoLength = 300\n' >"$work/long.txt"
+expect_error params-range "long.txt:1: MaxOligoLength: 300 is out of range" "$tavrel" params --params "$work/long.txt"
+printf 'MinOligoLength = -3\n' >"$work/negative.txt"
+expect_error params-negative "negative.txt:1: MinOligoLength: -3 is out of range" "$tavrel" params --params "$work/negative.txt"
+printf 'MinOligoLength = 26\n' >"$work/minmax.txt"
+expect_error params-min-max "minmax.txt:1: MinOligoLength is above MaxOligoLength" "$tavrel" params --params "$work/minmax.txt"
+expect_error params-missing "cannot read the settings file" "$tavrel" params --params "$work/none.txt"
+
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
 expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus

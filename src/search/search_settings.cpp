@@ -170,7 +170,20 @@ std::string formatValue(const Entry& x, SearchSettings& s) {
   void* f = x.field(s);
   std::ostringstream out;
   switch (x.kind) {
-    case Kind::Float: out << *static_cast<float*>(f); break;
+    case Kind::Float: {
+      // The shortest form that reads back as the same float.
+      const float v = *static_cast<float*>(f);
+      for (int digits = 6; digits <= 9; ++digits) {
+        std::ostringstream t;
+        t.precision(digits);
+        t << v;
+        if (std::strtof(t.str().c_str(), nullptr) == v || digits == 9) {
+          out << t.str();
+          break;
+        }
+      }
+      break;
+    }
     case Kind::Int32: out << *static_cast<std::int32_t*>(f); break;
     case Kind::Int16: out << *static_cast<std::int16_t*>(f); break;
     case Kind::Bool: out << (*static_cast<bool*>(f) ? "on" : "off"); break;
