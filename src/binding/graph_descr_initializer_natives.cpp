@@ -22,8 +22,9 @@ struct GraphPeer : GraphDescrInitializer {
   jint mPinnedLength;
 };
 
+// The graph peer held in the "mPeer" of a SequenceData object; null when it holds none.
 GraphPeer* graphPeer(JNIEnv* env, jobject sequenceData) {
-  return peerOf<GraphPeer>(peerField(env, sequenceData));
+  return peerAs<GraphPeer>(peerField(env, sequenceData), PeerKind::GraphDescrInitializer);
 }
 
 jfieldID fieldOf(JNIEnv* env, jclass cls, const char* name, const char* signature) {
@@ -85,8 +86,8 @@ void computeCurve(JNIEnv* env, jobject descriptor, jobject sequenceData, Prepare
 TAVREL_NATIVE(void)
 Java_SequenceData_createGraphDescrInitializer(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    auto peer = std::make_unique<GraphPeer>(nullptr, false, 0);
-    setPeerField(env, self, addressOf(peer.get()));
+    auto* peer = new GraphPeer(nullptr, false, 0);
+    setPeerField(env, self, newPeer(PeerKind::GraphDescrInitializer, peer));  // owned by the Java object until destroy
     // The document's fields first ("mSequence", then "mRNA"), then the peer is filled.
     jobject document = sequenceDocument(env, self);
     jbyteArray sequence = documentSequence(env, document);
@@ -99,16 +100,17 @@ Java_SequenceData_createGraphDescrInitializer(JNIEnv* env, jobject self) {
     }
     peer->mRNA = rna;
     if (document) env->DeleteLocalRef(document);
-    peer.release();  // owned by the Java object until destroy
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SequenceData_destroyGraphDescrInitializer(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    GraphPeer* peer = graphPeer(env, self);
-    if (peer == nullptr) return;
+    // No peer, or one of another kind: leave "mPeer" and the peer alone.
+    const jlong address = peerField(env, self);
+    if (peerAs<GraphPeer>(address, PeerKind::GraphDescrInitializer) == nullptr) return;
     setPeerField(env, self, 0);
+    GraphPeer* peer = releasePeer<GraphPeer>(address, PeerKind::GraphDescrInitializer);
     if (peer->mSequence) {
       jobject document = sequenceDocument(env, self);
       jbyteArray sequence = documentSequence(env, document);

@@ -2,7 +2,6 @@
 // SequenceData. The peer is a false priming finder over a private copy of a template; each
 // native copies the oligo, runs one search and returns the kept sites as Java "HFPSResult"
 // objects (or their best score), then clears the finder's sites.
-#include <memory>
 #include <vector>
 
 #include "binding/jni_util.h"
@@ -16,7 +15,10 @@ namespace {
 
 constexpr int kSearchLimit = 20;
 
-HFPSExpert* finderOf(JNIEnv* env, jobject self) { return peerOf<HFPSExpert>(seqDataPeer(env, self)); }
+// The finder of the calling object's SequenceData; null when that holds no finder.
+HFPSExpert* finderOf(JNIEnv* env, jobject self) {
+  return peerAs<HFPSExpert>(seqDataPeer(env, self), PeerKind::HFPSExpert);
+}
 
 // A copy of the letters of a Java array, without the spare zero byte.
 std::vector<char> templateCopy(JNIEnv* env, jbyteArray array) {
@@ -28,9 +30,9 @@ std::vector<char> templateCopy(JNIEnv* env, jbyteArray array) {
 // Creates the finder, hands it to the Java object, then fills it.
 template <typename Fill>
 void createFinder(JNIEnv* env, jobject self, Fill fill) {
-  auto owned = std::make_unique<HFPSExpert>();
-  setPeerField(env, self, addressOf(owned.get()));
-  fill(*owned.release());  // owned by the Java object until destroy
+  auto* finder = new HFPSExpert();
+  setPeerField(env, self, newPeer(PeerKind::HFPSExpert, finder));  // owned by the Java object until destroy
+  fill(*finder);
 }
 
 // The Java class and constructor of the results: looked up on every call.
@@ -169,10 +171,11 @@ Java_SequenceData_createHFPSExpert___3BZ(JNIEnv* env, jobject self, jbyteArray s
 TAVREL_NATIVE(void)
 Java_SequenceData_destroyHFPSExpert(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    HFPSExpert* finder = peerOf<HFPSExpert>(peerField(env, self));
-    if (finder == nullptr) return;
+    // No peer, or one of another kind: leave "mPeer" and the peer alone.
+    const jlong address = peerField(env, self);
+    if (peerAs<HFPSExpert>(address, PeerKind::HFPSExpert) == nullptr) return;
     setPeerField(env, self, 0);
-    delete finder;
+    delete releasePeer<HFPSExpert>(address, PeerKind::HFPSExpert);
   });
 }
 

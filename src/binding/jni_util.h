@@ -9,6 +9,8 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "util/bit_array.h"
@@ -45,13 +47,65 @@ void setPeerField(JNIEnv* env, jobject sequenceData, jlong peer);
 // The peer of the SequenceData object named by this object's "mSeqData".
 jlong seqDataPeer(JNIEnv* env, jobject self);
 
-template <typename T>
-T* peerOf(jlong address) {
-  return reinterpret_cast<T*>(static_cast<std::intptr_t>(address));
+// Native peers. One "mPeer" field may hold peers of several kinds, and Java may call any
+// native on it, so a peer is never reached through a bare cast of the field: the field
+// holds the address of a box that carries the peer's kind next to the object, and every
+// lookup names the kind it expects. A native that finds a peer of another kind (or none)
+// leaves it alone and returns its neutral result. Each kind is always boxed and looked up
+// with the same object type.
+enum class PeerKind : std::uint32_t {
+  SearchExpert = 0x53455850, HFPSExpert, PECalculator, GraphDescrInitializer,
+  RestrSitesSearchExpert, RestrSitesInProtSearchExpert };
+
+namespace detail {
+// Standard layout, so that the tag is read the same way whatever object the box holds.
+struct PeerBox {
+  std::uint32_t tag;
+  void* object;
+};
+static_assert(std::is_standard_layout_v<PeerBox>);
+
+inline PeerBox* peerBox(jlong address) {
+  return reinterpret_cast<PeerBox*>(static_cast<std::intptr_t>(address));
 }
+// The box at `address` when it is of `kind`; the check reads only the box.
+inline PeerBox* peerBoxOf(jlong address, PeerKind kind) {
+  if (address == 0) return nullptr;
+  PeerBox* box = peerBox(address);
+  return box->tag == static_cast<std::uint32_t>(kind) ? box : nullptr;
+}
+}  // namespace detail
+
+// Boxes `object` (taking ownership) with its kind tag and returns the address to store in "mPeer".
 template <typename T>
-jlong addressOf(T* peer) {
-  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(peer));
+jlong newPeer(PeerKind kind, T* object) {
+  std::unique_ptr<T> owned(object);  // freed again should the box not be allocated
+  auto* box = new detail::PeerBox{static_cast<std::uint32_t>(kind), owned.get()};
+  owned.release();
+  return static_cast<jlong>(reinterpret_cast<std::intptr_t>(box));
+}
+
+// The object of the peer at `address` when it is of `kind`, else nullptr (also for 0).
+template <typename T>
+T* peerAs(jlong address, PeerKind kind) {
+  detail::PeerBox* box = detail::peerBoxOf(address, kind);
+  return box ? static_cast<T*>(box->object) : nullptr;
+}
+
+// Takes the object out of the peer at `address` when it is of `kind` (the caller deletes it),
+// clears the box's tag and frees the box; nullptr when the address is 0 or of another kind.
+template <typename T>
+T* releasePeer(jlong address, PeerKind kind) {
+  detail::PeerBox* box = detail::peerBoxOf(address, kind);
+  if (box == nullptr) return nullptr;
+  T* object = static_cast<T*>(box->object);
+  // A volatile store, so that clearing the tag of a box about to be freed is not dropped
+  // as a dead store: a stale copy of the address kept by Java is then unlikely to pass for
+  // a live peer (using one is still outside the contract; the memory may be reused).
+  *static_cast<volatile std::uint32_t*>(&box->tag) = 0;
+  box->object = nullptr;
+  delete box;
+  return object;
 }
 
 // The sequence document of a SequenceData object ("mSequenceDoc") and its fields.

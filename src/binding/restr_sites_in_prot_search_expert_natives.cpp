@@ -14,8 +14,9 @@ using namespace tavrel::jni;
 
 namespace {
 
+// The searcher in the object's own "mPeer"; null when that holds none of this kind.
 RestrSitesInProtSearchExpert* expertOf(JNIEnv* env, jobject self) {
-  return peerOf<RestrSitesInProtSearchExpert>(peerField(env, self));
+  return peerAs<RestrSitesInProtSearchExpert>(peerField(env, self), PeerKind::RestrSitesInProtSearchExpert);
 }
 
 // A pattern code outside the protein alphabet (letters and the stop "-").
@@ -81,7 +82,7 @@ TAVREL_NATIVE(void) Java_RestrSitesInProtSearchExpert_create(JNIEnv* env, jobjec
     ByteRegion letters(env, protein);
     auto* expert = new RestrSitesInProtSearchExpert(letters.ok() ? letters.data() : nullptr, letters.size(),
                                                     patterns, settings);
-    setPeerField(env, self, addressOf(expert));
+    setPeerField(env, self, newPeer(PeerKind::RestrSitesInProtSearchExpert, expert));
   });
 }
 
@@ -107,9 +108,10 @@ TAVREL_NATIVE(void) Java_RestrSitesInProtSearchExpert_interrupt(JNIEnv* env, job
 
 TAVREL_NATIVE(void) Java_RestrSitesInProtSearchExpert_destroy(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    RestrSitesInProtSearchExpert* expert = expertOf(env, self);
-    if (expert == nullptr) return;
+    // No peer, or one of another kind: leave "mPeer" and the peer alone.
+    const jlong address = peerField(env, self);
+    if (peerAs<RestrSitesInProtSearchExpert>(address, PeerKind::RestrSitesInProtSearchExpert) == nullptr) return;
     setPeerField(env, self, 0);
-    delete expert;
+    delete releasePeer<RestrSitesInProtSearchExpert>(address, PeerKind::RestrSitesInProtSearchExpert);
   });
 }

@@ -15,8 +15,9 @@ using namespace tavrel::jni;
 
 namespace {
 
+// The searcher in the object's own "mPeer"; null when that holds none of this kind.
 RestrSitesSearchExpert* expertOf(JNIEnv* env, jobject self) {
-  return peerOf<RestrSitesSearchExpert>(peerField(env, self));
+  return peerAs<RestrSitesSearchExpert>(peerField(env, self), PeerKind::RestrSitesSearchExpert);
 }
 
 jobject enzymeDatabase(JNIEnv* env, jobject self) {
@@ -100,7 +101,7 @@ TAVREL_NATIVE(void) Java_RestrSitesSearchExpert_create(JNIEnv* env, jobject self
     }();
     if (sequence) env->DeleteLocalRef(sequence);
     if (document) env->DeleteLocalRef(document);
-    setPeerField(env, self, addressOf(expert));
+    setPeerField(env, self, newPeer(PeerKind::RestrSitesSearchExpert, expert));
   });
 }
 
@@ -126,9 +127,10 @@ TAVREL_NATIVE(void) Java_RestrSitesSearchExpert_interrupt(JNIEnv* env, jobject s
 
 TAVREL_NATIVE(void) Java_RestrSitesSearchExpert_destroy(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    RestrSitesSearchExpert* expert = expertOf(env, self);
-    if (expert == nullptr) return;
+    // No peer, or one of another kind: leave "mPeer" and the peer alone.
+    const jlong address = peerField(env, self);
+    if (peerAs<RestrSitesSearchExpert>(address, PeerKind::RestrSitesSearchExpert) == nullptr) return;
     setPeerField(env, self, 0);
-    delete expert;
+    delete releasePeer<RestrSitesSearchExpert>(address, PeerKind::RestrSitesSearchExpert);
   });
 }
