@@ -10,7 +10,7 @@ trap 'rm -f "$out"' EXIT
   >"$out" 2>&1
 status=$?
 cat "$out"
-if grep -E -q 'WARNING in native method|FATAL ERROR in native method|JNI (ERROR|WARNING)' "$out"; then
+if grep -E -q 'WARNING in native method|FATAL ERROR in native method|JNI (ERROR|WARNING)|WARNING: JNI local refs' "$out"; then
   echo "JNI check reported a problem" >&2
   exit 1
 fi
