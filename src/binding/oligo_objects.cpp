@@ -1,6 +1,6 @@
 #include "binding/oligo_objects.h"
 
-#include <string>
+#include <cstddef>
 
 #include "template/alignment_arrays.h"
 

@@ -2,8 +2,9 @@
 // "ConsensusOligo" "(BIBSSSSI[LAlignment;)V" and "Alignment" "([BISZSSFD)V".
 //
 // Classes and constructors are looked up on every call. Each function returns a new local
-// reference, or null when a lookup or an allocation fails (any Java exception is left pending
-// for the caller).
+// reference, or null when a lookup or a Java allocation fails (any Java exception is left
+// pending for the caller). A failed native allocation throws std::bad_alloc: natives call these
+// inside `guarded`.
 #pragma once
 
 #include <jni.h>
