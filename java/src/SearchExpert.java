@@ -1,7 +1,15 @@
-/** Stand-in for the application's SearchExpert: the natives that need no engine peer. */
+/** Stand-in for the application's SearchExpert: the search engine's natives. */
 public class SearchExpert {
     static {
         NativeLibrary.load();
+    }
+
+    public SequenceData mSeqData;
+
+    public SearchExpert() {}
+
+    public SearchExpert(SequenceData seqData) {
+        mSeqData = seqData;
     }
 
     public native void duplexFormation(Object duplex, float temperature, float lnConc,
@@ -10,4 +18,22 @@ public class SearchExpert {
     public native Hairpin[] countHairpins(byte[] sequence, int start, int length,
                                           float temperature, float saltConc, boolean all,
                                           boolean positions, boolean rna);
+
+    // Life cycle and parameters.
+    public native boolean setup(boolean fullSetup);
+    public native void setSearchRanges(boolean upper, int start, int end);
+    public native void setSearchRegion(int[] region);
+    public native void setAdjustableParams(boolean upper);
+    public native void setMplxParams();
+    public native void setConstructorType(char type);
+    public native void reset();
+    public native void reset(int bits);
+    public native void interrupt(int bits);
+    public native void cleanup(boolean upper);
+    public native void cleanup();
+    public native boolean success(boolean upper);
+    public native int[] getSelectedRegion();
+    public native int getSelectedRegionSize();
+
+    public native HFPSResult bestPrimingSite(byte[] oligo, boolean minus);
 }

@@ -11,6 +11,9 @@ public class SequenceData {
         mSequenceDoc = sequenceDoc;
     }
 
+    public native void createSearchExpert();
+    public native void destroySearchExpert();
+
     public native void createGraphDescrInitializer();
     public native void destroyGraphDescrInitializer();
 

@@ -83,6 +83,8 @@ bool SearchExpert::setup(const SearchSetup& in, bool fullSetup) {
     }
     if (keepsSetTestCounts(p.mSearchMethod))
       mSetTestCounts.assign(static_cast<std::size_t>(std::max(numberOfSetTests(), 0)), 0);
+    else
+      mSetTestCounts.clear();
   }
   if (in.frqTable) {
     mFrqTable = *in.frqTable;

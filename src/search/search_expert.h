@@ -45,6 +45,8 @@ struct SearchSetup {
   std::int32_t frqTableOligoLength = 0;
   // The template holds ambiguous letters.
   bool degenerate = false;
+  // The caller could not complete the reading; the engine keeps its earlier state.
+  bool failed = false;
 };
 
 struct StrandState {

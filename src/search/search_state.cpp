@@ -102,6 +102,7 @@ std::string describeSearchState(const SearchExpert& e) {
   put(out, "mFrequencyOligoLength", e.frequencyOligoLength());
   putList(out, "mSetTestCounts", e.setTestCounts());
   put(out, "maxAttainableScore", e.maxAttainableScore());
+  put(out, "mInterruptMask", e.interruptMask());
   return out.str();
 }
 
