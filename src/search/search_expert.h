@@ -59,6 +59,8 @@ struct StrandState {
   std::unique_ptr<HFPSExpert> mFalsePriming;
   OwnedList<Oligo*> mPrimers;
   OwnedList<Oligo*> mProbes;
+  // Cover mode: the primers of earlier rounds, in oligo order.
+  OwnedList<Oligo*> mEarlierPrimers;
   // Candidates examined since the last clean-up (one per candidate and role).
   std::int32_t mFound = 0;
   // Per sub-search counters of passing candidates.
