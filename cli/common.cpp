@@ -219,7 +219,10 @@ std::string jsonString(const std::string& s) {
 
 std::string jsonArray(const std::vector<std::string>& items) {
   std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + jsonString(items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    out += jsonString(items[i]);
+  }
   return out + "]";
 }
 

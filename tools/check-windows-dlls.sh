@@ -35,7 +35,7 @@ problem() { echo "check-windows-dlls: FAIL: $*" >&2; fail=1; }
 # ---- reference: the Linux library's natives --------------------------------------------
 if [[ ! -f $linux_build/CMakeCache.txt ]]; then
   cmake -S . -B "$linux_build" -DTAVREL_BUILD_TESTS=OFF -DTAVREL_BUILD_BENCH=OFF \
-        -DTAVREL_BUILD_CLI=OFF >/dev/null
+        -DTAVREL_BUILD_CLI=OFF -DTAVREL_WERROR=ON >/dev/null
 fi
 cmake --build "$linux_build" -j"$jobs" --target tavrel_jni >/dev/null
 linux_name=$(sed -n 's/^TAVREL_LIBRARY_NAME:[A-Z]*=//p' "$linux_build/CMakeCache.txt")
@@ -47,13 +47,17 @@ echo "check-windows-dlls: $(wc -l <<<"$natives") natives exported by $linux_lib"
 
 # ---- cross builds ----------------------------------------------------------------------
 # build-win64 keeps the GoogleTest suites configured (tools/windows-tests.sh builds and runs
-# them in the same tree); only the DLL is built here.
+# them in the same tree); only the DLL is built here. Warnings are errors in these builds, as
+# in every CI build; a tree configured without that gets it turned on.
 win64_tests=OFF
 [[ -d ${TAVREL_GTEST_SOURCE_DIR:-/usr/src/googletest} ]] && win64_tests=ON
 configure() {  # dir toolchain tests
   if [[ ! -f $1/CMakeCache.txt ]]; then
     cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" -DTAVREL_BUILD_TESTS="$3" \
+          -DTAVREL_WERROR=ON \
           ${TAVREL_GTEST_SOURCE_DIR:+-DTAVREL_GTEST_SOURCE_DIR=$TAVREL_GTEST_SOURCE_DIR} >/dev/null
+  elif ! grep -q '^TAVREL_WERROR:BOOL=ON' "$1/CMakeCache.txt"; then
+    cmake "$1" -DTAVREL_WERROR=ON >/dev/null
   fi
 }
 configure build-win32 toolchain-mingw32.cmake OFF

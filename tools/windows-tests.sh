@@ -25,10 +25,12 @@ export WINEDEBUG=${WINEDEBUG:--all}
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-        -DTAVREL_BUILD_TESTS=ON >/dev/null
+        -DTAVREL_BUILD_TESTS=ON -DTAVREL_WERROR=ON >/dev/null
 fi
-grep -q '^TAVREL_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" ||
-  cmake "$build" -DTAVREL_BUILD_TESTS=ON >/dev/null
+# The suites, with warnings as errors as in every CI build.
+grep -q '^TAVREL_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" &&
+  grep -q '^TAVREL_WERROR:BOOL=ON' "$build/CMakeCache.txt" ||
+  cmake "$build" -DTAVREL_BUILD_TESTS=ON -DTAVREL_WERROR=ON >/dev/null
 
 start=$SECONDS
 cmake --build "$build" -j"$jobs" --target tavrel_tests tavrel_jni >/dev/null

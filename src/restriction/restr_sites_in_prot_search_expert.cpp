@@ -59,8 +59,6 @@ RestrSitesInProtSearchExpert::RestrSitesInProtSearchExpert(const char* protein, 
                                                            const std::vector<std::string>& patterns,
                                                            const RestrProtSearchSettings& settings)
     : mMaxSites(settings.mMaxSites),
-      mReadingFrame(settings.mReadingFrame),
-      mEntireSequence(settings.mEntireSequence),
       mLimit(settings.mLimit),
       mKindMask(kindMask(settings)) {
   if (protein != nullptr && proteinLength > 0) mProtein.assign(protein, static_cast<std::size_t>(proteinLength));

@@ -38,14 +38,16 @@ inline constexpr std::uint8_t enzymeKindTable[kProteinEnzymeCount] = {
 // is in its class. '-' stands for a stop.
 bool aminoAcidClassMatch(char x, char y);
 
+// What the search is given. The reading frame and the entire-sequence flag are read from the
+// caller with the rest but do not change the search, so the expert does not hold them.
 struct RestrProtSearchSettings {
-  bool mEntireSequence = true;  // kept, not used by the search
+  bool mEntireSequence = true;  // read, not used by the search
   bool mBlunt = true;
   bool mOverhang3 = true;
   bool mOverhang5 = true;
   bool mOdd = true;
   bool mLimit = false;
-  std::int32_t mReadingFrame = 0;  // kept, not used by the search
+  std::int32_t mReadingFrame = 0;  // read, not used by the search
   std::int32_t mMaxSites = 0;
 };
 
@@ -83,11 +85,9 @@ class RestrSitesInProtSearchExpert {
   std::int32_t mTotalSiteCount = 0;
   std::int32_t mMaxSites;
   std::vector<std::int32_t> mResults;
-  std::int32_t mReadingFrame;
   float mResumeProgress = 0.0f;
   std::atomic<bool> mInterrupted{false};
   bool mLimitReached = false;
-  bool mEntireSequence;
   bool mLimit;
   std::uint8_t mKindMask;
 };
