@@ -311,6 +311,48 @@ AdjustableRead readAdjustableParams(JNIEnv* env, jobject document, bool upper, b
   return result;
 }
 
+ScoringRead readScoringParams(JNIEnv* env, jobject document) {
+  ScoringRead r;
+  Fields doc(env, document);
+  if (!doc.ok()) return r;
+  jobject parametersObject = doc.getObject("mParameters", "LParameters;");
+  {
+    Fields f(env, parametersObject);
+    if (f.ok()) {
+      r.ok = true;
+      AdjustableParams& a = r.params;
+      a.mMaxOligoLength = f.getInt("mMaxOligoLength");
+      a.mMinOligoLength = f.getInt("mMinOligoLength");
+      a.mFPEff = f.getInt("mFPEff");
+      a.mConsensusEff = f.getInt("mConsensusEff");
+      a.mHomology = f.getInt("mHomology");
+      a.mConsensusHomology = f.getInt("mConsensusHomology");
+      a.mMSeqRepeats = f.getInt("mMSeqRepeats");
+      a.mDSeqRepeats = f.getInt("mDSeqRepeats");
+      a.mMaxLenOfRepeatedSequence = f.getInt("mMaxLenOfRepeatedSequence");
+      a.mFrqThreshold = f.getInt("mFrqThreshold");
+      a.mMaxNumberOfGBases = f.getInt("mMaxNumberOfGBases");
+      a.m3DimLim = f.getFloat("m3DimLim");
+      a.mDimLim = f.getFloat("mDimLim");
+      a.mLoopLim = f.getFloat("mLoopLim");
+      a.mGCClamp = f.getFloat("mGCClamp");
+      a.m3Stability = f.getFloat("m3Stability");
+      a.m3StabilityRange = f.getFloat("m3StabilityRange");
+      a.m5Stability = f.getFloat("m5Stability");
+      a.m5StabilityRange = f.getFloat("m5StabilityRange");
+      a.mSiRNAStability = f.getFloat("mSiRNAStability");
+      a.mSiRNAStabilityRange = f.getFloat("mSiRNAStabilityRange");
+      a.mTmRange = f.getFloat("mTmRange");
+      r.primerProbeDiff = f.getFloat("mPrimerProbeDiff");
+      r.primerProbeDiffRange = f.getFloat("mPrimerProbeDiffRange");
+      r.loopPrimersDiff = f.getFloat("mLoopPrimersDiff");
+      r.loopPrimersDiffRange = f.getFloat("mLoopPrimersDiffRange");
+    }
+  }
+  if (parametersObject) env->DeleteLocalRef(parametersObject);
+  return r;
+}
+
 bool readMplxParams(JNIEnv* env, jobject document, MplxParams& out, std::int32_t& maxProdLen) {
   Fields doc(env, document);
   if (!doc.ok()) return false;

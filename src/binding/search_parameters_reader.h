@@ -36,6 +36,17 @@ struct AdjustableRead {
 };
 AdjustableRead readAdjustableParams(JNIEnv* env, jobject document, bool upper, bool siRNAMethod);
 
+// The limits that score single oligos without a strand parameters object, from the
+// Parameters object ("mMaxOligoLength" ... "mTmRange"; not "m3LoopLim"), and the four
+// multiplex Tm values of the same object.
+struct ScoringRead {
+  bool ok = false;
+  AdjustableParams params{};
+  float primerProbeDiff = 0.0f, primerProbeDiffRange = 0.0f;
+  float loopPrimersDiff = 0.0f, loopPrimersDiffRange = 0.0f;
+};
+ScoringRead readScoringParams(JNIEnv* env, jobject document);
+
 // "mMplxParamsRef" into `out`, and its "mMaxProdLen" into maxProdLen; false without the
 // object.
 bool readMplxParams(JNIEnv* env, jobject document, MplxParams& out, std::int32_t& maxProdLen);

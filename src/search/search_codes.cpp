@@ -162,6 +162,7 @@ bool isProbeOnlyMethod(std::int8_t c) {
          c == code(Method::TaqManCompatibleWithSelectedPrimers);
 }
 bool usesProbeSide(std::int8_t c) { return c >= code(Method::Hybridization); }
+bool keepsOneOligoPerStart(std::int8_t c) { return c >= code(Method::Sequencing); }
 bool isCompatiblePairMethod(std::int8_t c) {
   return c == code(Method::CompatiblePairs) || c == code(Method::CompatibleWithForward) ||
          c == code(Method::CompatibleWithReverse);

@@ -122,6 +122,9 @@ bool isPrimerMethod(std::int8_t code);
 bool isProbeOnlyMethod(std::int8_t code);
 // Selects the probe-side thresholds and lists: code >= hybridization.
 bool usesProbeSide(std::int8_t code);
+// Sequencing and the probe-only methods (code >= sequencing): a search keeps one oligo per
+// start, may drop overlapping oligos and limits its results in background mode.
+bool keepsOneOligoPerStart(std::int8_t code);
 // One of the three compatible-pair methods (plain, with forward, with reverse).
 bool isCompatiblePairMethod(std::int8_t code);
 // One of the TaqMan methods (plain, compatible with upper, lower or selected primers).

@@ -143,17 +143,26 @@ void SearchExpert::createFalsePrimingFinders(bool fullSetup) {
     finder->setRNA(mRNA);
     if (withPE) finder->usePECalculator();
     finder->initHFPSExpert(6);
-    if (p.mWithinRange) {
-      // The strand's range, clipped to the template (an empty finder when nothing is left).
-      const std::int32_t first = std::max(st.mRangeStart, 0);
-      const std::int32_t last = std::min(st.mRangeEnd, mSequenceLength - 1);
-      if (first <= last) finder->borrowTemplate(mSequence + first, last - first + 1);
-      else finder->borrowTemplate(mSequence, 0);
-    } else {
-      finder->borrowTemplate(mSequence, mSequenceLength);
-    }
     st.mFalsePriming = std::move(finder);
+    pointFinderAtTemplate(s == 0);
   }
+}
+
+void SearchExpert::pointFinderAtTemplate(bool upper) {
+  StrandState& st = strand(upper);
+  if (!st.mFalsePriming) return;
+  const char* letters = mSequence;
+  std::int32_t length = mSequenceLength;
+  if (mParams.mWithinRange) {
+    // The strand's range, clipped to the template (an empty template when nothing is left).
+    const std::int32_t first = std::max(st.mRangeStart, 0);
+    const std::int32_t last = std::min(st.mRangeEnd, mSequenceLength - 1);
+    length = first <= last ? last - first + 1 : 0;
+    if (length > 0) letters += first;
+  }
+  // Already there: keep the finder's word index of the template.
+  if (st.mFalsePriming->templateLetters() == letters && st.mFalsePriming->templateLength() == length) return;
+  st.mFalsePriming->borrowTemplate(letters, length);
 }
 
 void SearchExpert::setAdjustableParams(bool upper, const AdjustableParams& a) {

@@ -144,6 +144,15 @@ class SearchExpert {
   std::vector<std::int32_t>& setTestCounts() { return mSetTestCounts; }
   const std::vector<std::int32_t>& setTestCounts() const { return mSetTestCounts; }
   std::int32_t& pairTests() { return mPairTests; }
+  // Records of oligos made on request (database import), in creation order.
+  OwnedList<TDBExport*>& dbExport() { return mDBExport; }
+  // The strand record that scores oligos asked for one at a time (-1: none chosen yet).
+  int scoringStrand() const { return mScoringStrand; }
+  void setScoringStrand(int s) { mScoringStrand = s; }
+  MplxParams& mplxParams() { return mMplxParams; }
+  // Points the strand's false-priming finder back at its own template (the whole template,
+  // or the strand's range when false priming is limited to it).
+  void pointFinderAtTemplate(bool upper);
   OwnedList<Set*>& sets() { return mSets; }
   const OwnedList<Set*>& sets() const { return mSets; }
 
@@ -173,6 +182,8 @@ class SearchExpert {
   std::vector<std::int32_t> mSetTestCounts;
   std::int32_t mPairTests = 0;
   OwnedList<Set*> mSets;
+  OwnedList<TDBExport*> mDBExport;
+  int mScoringStrand = -1;
 
   std::atomic<std::int32_t> mInterruptMask{0};
 };

@@ -24,7 +24,7 @@ void SearchProgress::item(std::int32_t results) {
 }
 
 void SearchProgress::jumpTo(float progress, std::int32_t results) {
-  mProgress = progress;
+  mProgress = std::min(progress, 1000.0f);
   mReporter.report(mProgress, results, true);
 }
 

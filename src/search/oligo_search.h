@@ -1,0 +1,36 @@
+// The oligo search of one strand: scan every start and length of the strand's window and keep
+// the candidates that pass the enabled tests (select mode), or re-examine the oligos already
+// in the strand's lists; then the passes over other files and consensus alignments, the
+// per-mille scores and the per-method retention rules (one oligo per start, no overlaps, a
+// result limit in background mode).
+//
+// TaqMan and beacon searches judge every candidate as a primer and as a probe at once and
+// fill both lists of the strand; every other method fills one list: the probe list for the
+// probe-side methods, the primer list otherwise.
+#pragma once
+
+#include "search/records.h"
+#include "search/search_expert.h"
+#include "search/search_progress.h"
+#include "template/reader.h"
+#include "util/progress.h"
+
+namespace tavrel {
+
+// Searches one strand. `sink` receives the progress (may be null); readerA serves the
+// other-file pass, readerB the consensus pass (either may be null). Returns whether the
+// strand now has results: its probe list for the probe-only methods, else its primer list
+// (and for TaqMan and beacons its probe list as well).
+bool searchForOligonucleotides(SearchExpert& e, bool upper, ProgressSink* sink, Reader* readerA, Reader* readerB);
+
+// The list the general methods fill: the probe list for the probe-side methods and for TaqMan
+// probes between selected primers, the primer list otherwise.
+OwnedList<Oligo*>& resultList(SearchExpert& e, bool upper);
+
+// Retention rules, exposed for the tests.
+void admitCandidate(SearchExpert& e, List<Oligo*>& list, Oligo* x);
+void addResult(SearchExpert& e, List<Oligo*>& list, Oligo* x);
+void removeWorst(List<Oligo*>& list);
+void keepNonOverlapping(List<Oligo*>& list);
+
+}  // namespace tavrel
