@@ -1,5 +1,9 @@
 #include "cli/search_cli.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace tavrel::cli {
@@ -17,6 +21,87 @@ SearchSettings readSearchSettingsFile(const std::string& path) {
 SearchSettings searchSettingsFrom(const Options& options) {
   if (!options.has("params")) return defaultSearchSettings();
   return readSearchSettingsFile(options.get("params", ""));
+}
+
+
+TerminalProgress::TerminalProgress(std::string label) : mLabel(std::move(label)), mShow(isatty(STDERR_FILENO) == 1) {}
+
+TerminalProgress::~TerminalProgress() { finish(); }
+
+void TerminalProgress::updateProgress(std::int32_t, std::int32_t value, std::int32_t extra) {
+  const std::int32_t percent = std::clamp(value / 10, 0, 100);
+  if (!mShow || percent == mLastPercent) return;
+  std::fprintf(stderr, "\r%s: %3d%% (%d found)", mLabel.c_str(), static_cast<int>(percent), static_cast<int>(extra));
+  std::fflush(stderr);
+  mShown = true;
+  mLastPercent = percent;
+}
+
+void TerminalProgress::finish() {
+  if (!mShown) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  mShown = false;
+  mLastPercent = -1;
+}
+
+namespace {
+
+struct NamedSubsearch {
+  const char* name;
+  Subsearch subsearch;
+};
+
+constexpr NamedSubsearch kSubsearchNames[] = {
+    {"ambiguous", Subsearch::AmbiguousBases},
+    {"dimers", Subsearch::DuplexFreeOligos},
+    {"3-end", Subsearch::ThreeEndStability},
+    {"5-end", Subsearch::FiveEndStability},
+    {"sirna-stability", Subsearch::SiRNAStability},
+    {"gc-clamp", Subsearch::GCClamp},
+    {"tm", Subsearch::TmLimits},
+    {"hairpins", Subsearch::HairpinFreeOligos},
+    {"repeats", Subsearch::MonoDiNucleotideRepeats},
+    {"sequence-repeats", Subsearch::SequenceRepeats},
+    {"template-loops", Subsearch::HighSecondaryStructureRegions},
+    {"constraints", Subsearch::SequenceConstraints},
+    {"g-bases", Subsearch::GBases},
+    {"false-priming", Subsearch::FalsePrimingOligos},
+    {"homology", Subsearch::HomologousProbes},
+};
+
+}  // namespace
+
+Subsearch subsearchByName(const std::string& name) {
+  for (const NamedSubsearch& n : kSubsearchNames)
+    if (name == n.name) return n.subsearch;
+  throw CliError("unknown sub-search '" + name + "' (known: " + subsearchNamesHelp() + ")");
+}
+
+const char* subsearchNamesHelp() {
+  return "ambiguous, dimers, 3-end, 5-end, sirna-stability, gc-clamp, tm, hairpins, repeats, sequence-repeats, "
+         "template-loops, constraints, g-bases, false-priming, homology";
+}
+
+std::vector<std::string> commaList(const std::string& text) {
+  std::vector<std::string> items;
+  std::string item;
+  for (char c : text + ",") {
+    if (c == ',') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item.push_back(c);
+    }
+  }
+  return items;
+}
+
+void applySubsearchOptions(const Options& options, SearchSettings& settings) {
+  for (const std::string& name : commaList(options.get("enable", "")))
+    settings.subsearches[static_cast<std::size_t>(subsearchByName(name))] = true;
+  for (const std::string& name : commaList(options.get("disable", "")))
+    settings.subsearches[static_cast<std::size_t>(subsearchByName(name))] = false;
 }
 
 }  // namespace tavrel::cli

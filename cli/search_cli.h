@@ -1,10 +1,13 @@
 // What the search commands share: their settings, from the defaults and a --params file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/common.h"
 #include "search/search_settings.h"
+#include "util/progress.h"
 
 namespace tavrel::cli {
 
@@ -12,5 +15,34 @@ namespace tavrel::cli {
 // a bad line is a CliError naming the file and line.
 SearchSettings searchSettingsFrom(const Options& options);
 SearchSettings readSearchSettingsFile(const std::string& path);
+
+
+// Search progress (0..1000) on one line of standard error, only when it is a terminal; the
+// line is cleared at the end.
+class TerminalProgress : public ProgressSink {
+ public:
+  explicit TerminalProgress(std::string label);
+  ~TerminalProgress() override;
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+  void updateProgress(std::int32_t stage, std::int32_t value, std::int32_t extra) override;
+  void setLabel(std::string label) { mLabel = std::move(label); }
+  void finish();
+
+ private:
+  std::string mLabel;
+  bool mShow;
+  bool mShown = false;
+  std::int32_t mLastPercent = -1;
+};
+
+// The sub-search of a short name used on the command line (tm, dimers, hairpins, ...).
+Subsearch subsearchByName(const std::string& name);
+// "a,b,c" split at commas (empty items dropped).
+std::vector<std::string> commaList(const std::string& text);
+// Applies --enable and --disable lists of short sub-search names.
+void applySubsearchOptions(const Options& options, SearchSettings& settings);
+// The short names, for usage texts.
+const char* subsearchNamesHelp();
 
 }  // namespace tavrel::cli

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chem/stability.h"
+#include "graphs/graph_descr_initializer.h"
 
 namespace tavrel {
 
@@ -327,6 +328,25 @@ SearchSettings readSearchSettings(std::istream& in, const std::string& source) {
   if (s.minProdLen > s.maxProdLen) fail(source, std::max(minProdLine, maxProdLine), "MinProdLen is above MaxProdLen");
   validateSearchSettings(s, source);
   return s;
+}
+
+void addTemplateGraphs(SearchSetup& setup, const char* sequence, std::int32_t length, bool rna) {
+  setup.degenerate = false;
+  for (std::int32_t i = 0; i < length; ++i) {
+    const char c = sequence[i];
+    if (c != 'A' && c != 'C' && c != 'G' && c != 'T' && c != 'U') setup.degenerate = true;
+  }
+  std::vector<std::int16_t> values(static_cast<std::size_t>(std::max(length, 0)), 0);
+  if (length >= 5) {
+    GraphDescrInitializer graph(sequence, rna);
+    graph.mValues = values.data();
+    graph.mSequenceLength = length;
+    graph.mWindow = 5;
+    graph.mPositionCount = length - 4;
+    graph.mTemperature = 25.0f;
+    graph.stabilityGraph();
+  }
+  setup.internalStability = std::move(values);
 }
 
 SearchSetup makeSearchSetup(const SearchSettings& s, std::int32_t length) {

@@ -61,6 +61,10 @@ void validateSearchSettings(const SearchSettings& s, const std::string& sourceNa
 // template, conditions turned into the salt and concentration terms, the default search
 // codes, the sub-searches of the settings.
 SearchSetup makeSearchSetup(const SearchSettings& s, std::int32_t length);
+// What a setup reads from the template itself: the internal stability graph (free energy of
+// each pentamer at 25 C, tenths of kcal/mol, positive = stable) and whether the template
+// holds ambiguous letters.
+void addTemplateGraphs(SearchSetup& setup, const char* sequence, std::int32_t length, bool rna);
 // The codes' method byte of a method.
 std::int8_t methodByte(Method m);
 

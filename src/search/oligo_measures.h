@@ -1,0 +1,24 @@
+// What the enabled tests measure on an oligo, for people reading a search's results: the
+// values behind the score (stabilities, structures, repeats, false priming), each named and
+// with the number of decimals worth printing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "search/records.h"
+#include "search/search_expert.h"
+
+namespace tavrel {
+
+struct OligoMeasure {
+  std::string name;
+  double value = 0.0;
+  int decimals = 0;
+};
+
+// One entry per enabled sub-search that measures a single oligo, in a fixed order (the same
+// names for every oligo of one engine). Free energies in kcal/mol, 0 when no structure forms.
+std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upper, bool probe);
+
+}  // namespace tavrel
