@@ -1,0 +1,802 @@
+#include "search/oligo_tests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "chem/duplex.h"
+#include "chem/hairpin.h"
+#include "chem/nearest_neighbour.h"
+#include "chem/nucleotides.h"
+#include "chem/target_duplex.h"
+
+namespace tavrel {
+
+namespace {
+
+// ---- small helpers ------------------------------------------------------------------------
+
+// Oligo records hold at most 255 letters, so the strand forms keep their letters on the stack.
+constexpr int kMaxOligoLetters = 255;
+
+// Texts of the single-oligo evaluation feed the hairpin and dimer searches, whose lengths are
+// 16-bit; longer texts are not evaluated.
+constexpr std::int32_t kMaxTextLength = std::numeric_limits<std::int16_t>::max();
+
+// The k of a k-mer table of 4^k 16-bit entries that is worth holding.
+constexpr int kMaxTableK = 12;
+
+// Weights of the 3'-end k-mers, from the 3' end inward.
+constexpr float kFrequencyWeights[5] = {1.4f, 1.2f, 1.0f, 0.8f, 0.6f};
+
+// round(10 x v) / 10, halves away from zero.
+float tenths(float v) { return roundHalfAway(10.0f * v) / 10.0f; }
+
+void addPositive(float& acc, float w) {
+  if (w > 0.0f) acc += w;
+}
+
+// The three weight forms, in single precision.
+float deviationWeight(std::int16_t score, float v, float ok, float penalty) {
+  return static_cast<float>(score) - std::fabs(v - ok) * penalty;
+}
+float excessWeight(std::int16_t score, float v, float ok, float penalty) {
+  return v > ok ? static_cast<float>(score) - (v - ok) * penalty : static_cast<float>(score);
+}
+float shortfallWeight(float w, float v, float ok, float penalty) {
+  return v < ok ? w - (ok - v) * penalty : w;
+}
+
+// Raises the strand's counter of sub-search s by `by`, when the code names a counter.
+void countPass(StrandState& st, Subsearch s, int by) {
+  const int i = subsearchIndex(s);
+  if (i >= 0 && static_cast<std::size_t>(i) < st.mSubsearchHits.size()) st.mSubsearchHits[static_cast<std::size_t>(i)] += by;
+}
+
+// The reject code of the repeat tests: the molecular beacon scan still tries longer
+// candidates at the same start (their stems change the picture), every other scan does not.
+int repeatRejectCode(const SearchExpert& e) { return isMethod(e.params().mSearchMethod, Method::Beacons) ? 0 : -1; }
+
+// Value of a per-position graph; positions the graph does not cover count 0 (the caller may
+// hand a graph shorter than the template, or none).
+float graphAt(const std::vector<std::int16_t>& graph, std::int32_t i) {
+  return (i >= 0 && static_cast<std::size_t>(i) < graph.size()) ? static_cast<float>(graph[static_cast<std::size_t>(i)])
+                                                                 : 0.0f;
+}
+
+// The length term: the weight less the penalty per letter of distance from the middle of the
+// strand's length range; 0 when not positive.
+float lengthTerm(const SearchParameters& p, const StrandSearchParams& P, std::int32_t length) {
+  const std::int32_t middle = (P.mMinOligoLength + P.mMaxOligoLength) / 2;
+  const std::int32_t d = std::abs(length - middle);
+  const float w = static_cast<float>(p.mScore_OligoLength) - static_cast<float>(d) * p.mPenalty_OligoLength;
+  return w > 0.0f ? w : 0.0f;
+}
+
+// ---- measures (each may stop as soon as its value exceeds `stopAbove`) --------------------
+
+std::int32_t monoRun(const char* l, std::int32_t n, std::int32_t stopAbove) {
+  std::int32_t run = 0, best = 0;
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    if (l[i] != l[i + 1]) {
+      run = 0;
+      continue;
+    }
+    if (++run > best) {
+      best = run;
+      if (best > stopAbove) break;
+    }
+  }
+  return best;
+}
+
+std::int32_t diRepeats(const char* l, std::int32_t n, std::int32_t stopAbove) {
+  std::int32_t best = 0;
+  for (std::int32_t i = 0; i + 3 < n; ++i) {
+    const char a = l[i], b = l[i + 1];
+    std::int32_t c = 0;
+    for (std::int32_t j = i + 2; j + 1 < n && l[j] == a && l[j + 1] == b; j += 2) ++c;
+    if (c > best) {
+      best = c;
+      if (best > stopAbove) break;
+    }
+  }
+  return best;
+}
+
+// The common prefix of the suffixes at i and i + d is the run of equal letters along shift d
+// starting at i, so the largest one over all i < j is the longest such run over all shifts:
+// O(n^2) letter comparisons instead of one prefix walk per pair.
+std::int32_t repeatLength(const char* l, std::int32_t n, std::int32_t stopAbove) {
+  std::int32_t best = 0;
+  for (std::int32_t d = 1; n - d > best; ++d) {
+    std::int32_t run = 0;
+    for (std::int32_t k = 0; k + d < n; ++k) {
+      if (l[k] != l[k + d]) {
+        run = 0;
+        continue;
+      }
+      if (++run > best) {
+        best = run;
+        if (best > stopAbove) return best;
+      }
+    }
+  }
+  return best;
+}
+
+// Smallest pentamer free energy (25 C, no end terms) of the text, starting from 0, in tenths.
+float mostStablePentamer(const char* text, std::int32_t length, bool rna) {
+  float g = 0.0f;
+  for (std::int32_t i = 0; i + 5 <= length; ++i) g = std::min(g, oligoDG(text, i, 5, 25.0f, rna, false));
+  return tenths(g);
+}
+
+// Free energy (25 C, no end terms) of the five letters from `start`, in tenths; 0 for a text
+// shorter than five letters.
+float pentamerDG(const char* text, std::int32_t length, std::int32_t start, bool rna) {
+  if (length < 5) return 0.0f;
+  return tenths(oligoDG(text, start, 5, 25.0f, rna, false));
+}
+
+// ---- sequence constraints ----------------------------------------------------------------
+
+struct ConstraintTexts {
+  const std::string* five;
+  const std::string* three;
+};
+
+// The constraint texts of one strand's oligos (siRNA texts replace the upper ones at setup).
+ConstraintTexts oligoTexts(const SearchParameters& p, bool upper) {
+  return upper ? ConstraintTexts{&p.m5UpperOligo, &p.m3UpperOligo} : ConstraintTexts{&p.m5LowerOligo, &p.m3LowerOligo};
+}
+ConstraintTexts probeTexts(const SearchParameters& p) { return {&p.m5TaqManProbe, &p.m3TaqManProbe}; }
+
+// 1 when both texts match (an empty text always does); otherwise `longer` for a text longer
+// than the oligo, `mismatch5` or `mismatch3` for a letter that does not match.
+int matchConstraints(const char* letters, std::int32_t length, ConstraintTexts t, int mismatch5, int mismatch3,
+                     int longer5, int longer3) {
+  const std::string& five = *t.five;
+  if (!five.empty()) {
+    if (static_cast<std::int64_t>(five.size()) > length) return longer5;
+    for (std::size_t i = 0; i < five.size(); ++i)
+      if (!matchesDegenerate(five[i], letters[i])) return mismatch5;
+  }
+  const std::string& three = *t.three;
+  if (!three.empty()) {
+    if (static_cast<std::int64_t>(three.size()) > length) return longer3;
+    const char* end = letters + length;
+    const std::size_t n = three.size();
+    for (std::size_t i = 1; i <= n; ++i)
+      if (!matchesDegenerate(three[n - i], end[-static_cast<std::ptrdiff_t>(i)])) return mismatch3;
+  }
+  return 1;
+}
+
+// Strand forms: the mismatch at the end that sits at the candidate's start position in the
+// template (the 5' end of an upper oligo, the 3' end of a lower one) rules out every longer
+// candidate at that start (-1); a mismatch at the other end only this one (0).
+int strandConstraints(const char* letters, std::int32_t length, ConstraintTexts t, bool upper) {
+  return matchConstraints(letters, length, t, upper ? -1 : 0, upper ? 0 : -1, 0, 0);
+}
+
+// ---- hairpins and dimers -------------------------------------------------------------------
+
+// The hairpin store of the searches, one per thread, so that the scan allocates nothing per
+// candidate.
+HairpinStore& hairpinScratch() {
+  thread_local HairpinStore store(false);
+  return store;
+}
+
+struct HairpinOutcome {
+  bool tooStable;     // slot 0 below the hairpin limit or slot 1 below the 3'-end limit
+  bool has3EndLoop;   // slot 1 holds a hairpin
+  float weight;       // the combined weight (may be negative)
+};
+
+// The most stable hairpin and the most stable 3'-end hairpin of the oligo letters. The loop
+// scale follows the salt: (log10(salt) - 2.0) x 3.3 + 1.0. At low salt (about 50 mM and less,
+// e.g. 50 mM Na+ without Mg2+) that falls to zero or below, which would make every loop
+// stabilising; hairpinLoopScale holds it at a tiny positive floor instead, where any loop
+// costs so much that no hairpin forms: such conditions judge no oligo by its hairpins.
+HairpinOutcome hairpinTest(const SearchExpert& e, const char* letters, std::int32_t length, float loopLim,
+                           float loop3Lim) {
+  const SearchParameters& p = e.params();
+  HairpinStore& store = hairpinScratch();
+  const std::int16_t found =
+      findHairpins(store, letters, static_cast<std::int16_t>(length), p.mDegrC, hairpinLoopScale(p.mSaltConc), false,
+                   false, true, true, e.rna());
+  const HairpinRecord& best = store[0];
+  const HairpinRecord& at3 = store[1];
+  const bool has0 = found > 0 && best.span > 0;
+  const bool has1 = found > 0 && at3.span > 0;
+  HairpinOutcome out{};
+  out.tooStable = (has0 && best.dG < loopLim) || (has1 && at3.dG < loop3Lim);
+  out.has3EndLoop = has1;
+  float w = static_cast<float>(p.mScore_LoopDG) + static_cast<float>(p.mScore_3LoopDG);
+  if (has0) w = shortfallWeight(w, tenths(best.dG), p.mOK_LoopDG, p.mPenalty_LoopDG);
+  if (has1) w = shortfallWeight(w, tenths(at3.dG), p.mOK_3LoopDG, p.mPenalty_3LoopDG);
+  out.weight = w;
+  return out;
+}
+
+struct DimerOutcome {
+  bool tooStable;
+  float weight;
+};
+
+// The most stable self-dimer at the 3' end (slot A) and anywhere (slot C).
+DimerOutcome dimerTest(const SearchExpert& e, const char* letters, std::int32_t length, float dim3Lim, float dimLim) {
+  const SearchParameters& p = e.params();
+  DimerPair pair;
+  pair.top = pair.bottom = letters;
+  pair.topLength = pair.bottomLength = static_cast<std::int16_t>(length);
+  findDimers(pair, p.mDegrC, true, false, e.rna());
+  DimerOutcome out{false, static_cast<float>(p.mScore_3Dimer)};
+  if (!pair.slotA.empty()) {
+    if (pair.slotA.dG < dim3Lim) out.tooStable = true;
+    out.weight = shortfallWeight(out.weight, tenths(pair.slotA.dG), p.mOK_3Dimer, p.mPenalty_3Dimer);
+  }
+  out.weight += static_cast<float>(p.mScore_Dimer);
+  if (!pair.slotC.empty()) {
+    if (pair.slotC.dG < dimLim) out.tooStable = true;
+    out.weight = shortfallWeight(out.weight, tenths(pair.slotC.dG), p.mOK_Dimer, p.mPenalty_Dimer);
+  }
+  return out;
+}
+
+// ---- false priming and homology ------------------------------------------------------------
+
+struct SiteTest {
+  bool homology;
+  std::int32_t limit;
+  std::int16_t score;
+  std::int32_t ok;
+  float penalty;
+};
+
+SiteTest falsePrimingTest(const SearchParameters& p, std::int32_t limit) {
+  return {false, limit, p.mScore_FPE, p.mOK_FPE, p.mPenalty_FPE};
+}
+SiteTest homologyTest(const SearchParameters& p, std::int32_t limit) {
+  return {true, limit, p.mScore_Homology, p.mOK_Homology, p.mPenalty_Homology};
+}
+
+float siteWeight(const SiteTest& t, std::int32_t value) {
+  const float w = excessWeight(t.score, static_cast<float>(value), static_cast<float>(t.ok), t.penalty);
+  return w > 0.0f ? w : 0.0f;
+}
+
+// One search of `letters` in the finder; the value of the best site, or of the second best
+// when the best is the oligo's own site; 0 when no site was kept. The sites are cleared.
+std::int32_t siteValue(const SearchExpert& e, HFPSExpert& finder, const char* letters, std::int32_t length,
+                       char orientation, bool second, bool inRanges, const SiteTest& t) {
+  const bool kept = t.homology ? finder.findHomologousSites(letters, length, orientation)
+                               : finder.findPrimingSites(letters, length, orientation);
+  std::int32_t value = 0;
+  if (kept) {
+    const auto& region = e.selectedRegion();
+    const std::int32_t* r = region ? region->data() : nullptr;
+    const int n = region ? static_cast<int>(region->size()) : 0;
+    if (second) value = inRanges ? finder.secondSiteScoreInRanges(r, n) : finder.secondSiteScore();
+    else value = inRanges ? finder.bestSiteScoreInRanges(r, n) : finder.bestSiteScore();
+  }
+  finder.clearSites();
+  return value;
+}
+
+// The strand form: the site letters in the candidate's own orientation ("-" for an upper
+// oligo, "+" for a lower one), where the oligo's own site is the best one and the second
+// decides, then their reverse complement, where the best site decides. A value above the
+// limit rejects at once; the deferred share is still lowered to the weight of that value, so
+// that a pass that only scores (and does not eliminate) sees it.
+int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, bool otherTemplate,
+                     const SiteTest& t) {
+  const std::int32_t len = o.mLength;
+  if (len < 1 || o.mPos < 0 || o.mPos > e.sequenceLength() - len) return 0;
+  char letters[kMaxOligoLetters + 1];
+  std::copy_n(e.sequence() + o.mPos, len, letters);
+  letters[len] = '\0';
+  const SearchParameters& p = e.params();
+  // Sites limited to the selected region only within the engine's own template.
+  const bool inRanges = !otherTemplate && p.mWithinRange && p.mUseSelReg;
+  auto lower = [&](std::int32_t value) { o.setAuxFloat(std::min(o.auxFloat(), siteWeight(t, value))); };
+
+  const std::int32_t first = siteValue(e, finder, letters, len, upper ? '-' : '+', !otherTemplate, inRanges, t);
+  if (first > t.limit) {
+    lower(first);
+    return 0;
+  }
+  std::int32_t value = std::max(first, 0);
+  reverseComplementInPlace(letters, len, e.rna());
+  const std::int32_t second = siteValue(e, finder, letters, len, upper ? '+' : '-', false, inRanges, t);
+  if (second > t.limit) {
+    lower(second);
+    return 0;
+  }
+  value = std::max(value, second);
+  lower(value);
+  return 1;
+}
+
+// Scratch text of the single-oligo forms (one per thread; reused, so no allocation per call
+// once it has grown).
+std::string& textScratch() {
+  thread_local std::string text;
+  return text;
+}
+
+// The single-oligo form on the oligo letters (5' to 3'): with "-" and then their reverse
+// complement with "+". The oligo's own site is in the first search for an upper oligo and in
+// the second for a lower one; that search takes the second-best site (unless the finder holds
+// another sequence). The sites are not limited to the selected region here.
+int siteTestSingle(SearchExpert& e, const char* text, std::int32_t length, bool upper, HFPSExpert& finder,
+                   float& deferred, bool otherTemplate, const SiteTest& t) {
+  if (text == nullptr || length < 1) return 1;
+  std::string& copy = textScratch();
+  copy.assign(text, static_cast<std::size_t>(length));
+  const std::int32_t first = siteValue(e, finder, copy.c_str(), length, '-', upper && !otherTemplate, false, t);
+  reverseComplementInPlace(copy.data(), length, e.rna());
+  const std::int32_t second = siteValue(e, finder, copy.c_str(), length, '+', !upper && !otherTemplate, false, t);
+  const std::int32_t value = std::max(std::max(first, 0), second);
+  deferred = std::min(deferred, siteWeight(t, value));
+  return value > t.limit ? 0 : 1;
+}
+
+// ---- the batteries -------------------------------------------------------------------------
+
+// The roles of the dual battery (null for the strand battery).
+struct DualRoles {
+  int& asPrimer;
+  int& asProbe;
+  float& primerTm;
+  float& probeTm;
+  int alive() const { return (asPrimer > 0 ? 1 : 0) + (asProbe > 0 ? 1 : 0); }
+  int result() const { return std::max(asPrimer, asProbe); }
+};
+
+int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
+  const SearchParameters& p = e.params();
+  StrandState& st = e.strand(upper);
+  const StrandSearchParams& P = st.mParams;
+  const std::int32_t len = o.mLength;
+  const std::int32_t pos = o.mPos;
+  const char* seq = e.sequence();
+  const std::int32_t seqLen = e.sequenceLength();
+  const bool rna = e.rna();
+
+  // A site that does not lie inside the template cannot be judged; every longer candidate at
+  // the same start sticks out as well.
+  if (seq == nullptr || len < 1) return 0;
+  if (pos < 0 || pos > seqLen - len) return -1;
+
+  const char* site = seq + pos;
+  char letters[kMaxOligoLetters + 1];
+  if (upper) std::copy_n(site, len, letters);
+  else reverseComplementInto(site, letters, len, rna);
+  letters[len] = '\0';
+
+  auto on = [&](Subsearch s) { return e.subsearchOn(s); };
+  auto passed = [&](Subsearch s) { countPass(st, s, dual ? dual->alive() : 1); };
+
+  o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
+  float acc = 0.0f;
+  if (!dual || dual->asPrimer > 0) acc = lengthTerm(p, P, len);
+
+  // 1. Ambiguous bases.
+  if (on(Subsearch::AmbiguousBases)) {
+    if (e.degenerate()) {
+      const double D = degeneracyProduct(seq, pos, len);
+      if (D > p.mMaxDegeneracy) return -2;
+      float w = static_cast<float>(p.mScore_Degeneracy);
+      if (D > p.mOK_Degeneracy)
+        w = static_cast<float>(p.mScore_Degeneracy) -
+            (static_cast<float>(D) - static_cast<float>(p.mOK_Degeneracy)) * p.mPenalty_Degeneracy;
+      addPositive(acc, w);
+    } else {
+      addPositive(acc, static_cast<float>(p.mScore_Degeneracy));
+    }
+    passed(Subsearch::AmbiguousBases);
+  }
+
+  // 2. G bases of the oligo (the C of the site for a lower oligo).
+  if (on(Subsearch::GBases)) {
+    const char g = upper ? 'G' : 'C';
+    const std::int32_t count = static_cast<std::int32_t>(std::count(site, site + len, g));
+    const std::int32_t percent = static_cast<std::int32_t>(count * 100.0 / len);
+    if (percent > P.mMaxNumberOfGBases) return 0;
+    addPositive(acc, excessWeight(p.mScore_GBases, static_cast<float>(percent), static_cast<float>(p.mOK_GBases),
+                                  p.mPenalty_GBases));
+    passed(Subsearch::GBases);
+  }
+
+  // 3. Tm limits (the Tm is stored even when the test is off).
+  const float tm = tenths(oligoTmWithDangling(seq, seqLen, pos, len, p.mLnConc, p.mLogSaltConc, upper, rna));
+  if (!dual) o.mTm = tm;
+  if (on(Subsearch::TmLimits)) {
+    const MplxParams& m = e.mplxParams();
+    if (!dual) {
+      if (tm < P.mTmMin || tm > P.mTmMax) return 0;
+      float x = tm - p.mTargetTm;
+      if (isMethod(p.mSearchMethod, Method::TaqManCompatibleWithSelectedPrimers)) x -= m.mPrimerProbeDiff;
+      addPositive(acc, deviationWeight(p.mScore_OligoTm, x, 0.0f, p.mPenalty_OligoTm));
+    } else {
+      if (dual->asPrimer > 0) {
+        if (P.mTmMin <= tm && tm <= P.mTmMax) {
+          const float w = deviationWeight(p.mScore_OligoTm, tm - p.mTargetTm, 0.0f, p.mPenalty_OligoTm);
+          if (w > 0.0f) dual->primerTm = w;
+        } else {
+          dual->asPrimer = 0;
+        }
+      }
+      if (dual->asProbe > 0) {
+        const float low = m.mPrimerProbeDiff + P.mTmMin - m.mPrimerProbeDiffRange;
+        const float high = m.mPrimerProbeDiff + P.mTmMax + m.mPrimerProbeDiffRange;
+        if (low <= tm && tm <= high) {
+          const float w =
+              deviationWeight(p.mScore_OligoTm, tm - p.mTargetTm - m.mPrimerProbeDiff, 0.0f, p.mPenalty_OligoTm);
+          if (w > 0.0f) dual->probeTm = w;
+        } else {
+          dual->asProbe = 0;
+        }
+      }
+      if (dual->alive() == 0) return dual->result();
+    }
+    passed(Subsearch::TmLimits);
+  }
+  if (dual) o.mTm = tm;
+
+  const std::vector<std::int16_t>& stability = e.internalStability();
+
+  // 4. GC clamp: the most stable pentamer of the site.
+  if (on(Subsearch::GCClamp)) {
+    float m = 0.0f;
+    for (std::int32_t i = pos; i <= pos + len - 5; ++i) m = std::max(m, graphAt(stability, i));
+    if (m < -10.0f * P.mGCClamp) return 0;
+    addPositive(acc, excessWeight(p.mScore_GCClamp, m / -10.0f, p.mOK_GCClamp, p.mPenalty_GCClamp));
+    passed(Subsearch::GCClamp);
+  }
+
+  // 5. and 6. End stabilities: the terminal pentamers of the site (an oligo shorter than five
+  // letters has none; its value counts 0).
+  const std::int32_t rightEnd = pos + len - 5;
+  if (on(Subsearch::ThreeEndStability)) {
+    const float s3 = len < 5 ? 0.0f : graphAt(stability, upper ? rightEnd : pos) / -10.0f;
+    if (!(P.m3StabilityMin <= s3 && s3 <= P.m3StabilityMax)) return 0;
+    addPositive(acc, deviationWeight(p.mScore_3Stability, s3, p.mOK_3Stability, p.mPenalty_3Stability));
+    passed(Subsearch::ThreeEndStability);
+  }
+  if (on(Subsearch::FiveEndStability)) {
+    const float s5 = len < 5 ? 0.0f : graphAt(stability, upper ? pos : rightEnd) / -10.0f;
+    if (!(P.m5StabilityMin <= s5 && s5 <= P.m5StabilityMax)) return 0;
+    addPositive(acc, deviationWeight(p.mScore_5Stability, s5, p.mOK_5Stability, p.mPenalty_5Stability));
+    passed(Subsearch::FiveEndStability);
+  }
+
+  // 7. siRNA stability of oligo letters 3 to 14.
+  if (on(Subsearch::SiRNAStability)) {
+    if (len < 14) return 0;
+    const std::int32_t start = upper ? pos + 2 : pos + len - 14;
+    const float g = tenths(oligoDG(seq, start, 12, p.mDegrC, rna, false));
+    if (!(P.mSiRNAStabilityMin <= g && g <= P.mSiRNAStabilityMax)) return 0;
+    addPositive(acc, deviationWeight(p.mScore_SiRNAStability, g, p.mOK_SiRNAStability, p.mPenalty_SiRNAStability));
+    passed(Subsearch::SiRNAStability);
+  }
+
+  // 8. Frequent oligos: the weighted frequencies of the k-mers at the 3' end. Without k-mers
+  // (k unknown, or an oligo shorter than k) the test passes with its full weight; positions
+  // the frequency graph does not cover count 0.
+  if (on(Subsearch::FrequentOligos)) {
+    const std::int32_t k = e.frequencyOligoLength();
+    const std::int32_t n = k < 1 ? 0 : (len >= k + 4 ? 5 : len - k + 1);
+    if (n < 1) {
+      addPositive(acc, static_cast<float>(p.mScore_SequenceFrq));
+    } else {
+      const std::vector<std::int16_t>& frq = e.frequencies();
+      float sum = 0.0f;
+      for (std::int32_t j = 0; j < n; ++j)
+        sum += kFrequencyWeights[j] * graphAt(frq, upper ? pos + len - k - j : pos + j);
+      const float F = sum / static_cast<float>(n);
+      if (F > static_cast<float>(P.mFrqThreshold)) return 0;
+      addPositive(acc, excessWeight(p.mScore_SequenceFrq, F, static_cast<float>(p.mOK_SequenceFrq),
+                                    p.mPenalty_SequenceFrq));
+    }
+    passed(Subsearch::FrequentOligos);
+  }
+
+  // 9. Mono- and dinucleotide repeats of the site letters.
+  if (on(Subsearch::MonoDiNucleotideRepeats)) {
+    const std::int32_t r1 = monoRun(site, len, P.mMSeqRepeats);
+    if (r1 > P.mMSeqRepeats) return repeatRejectCode(e);
+    addPositive(acc, excessWeight(p.mScore_MSeqRepeats, static_cast<float>(r1), static_cast<float>(p.mOK_MSeqRepeats),
+                                  p.mPenalty_MSeqRepeats));
+    const std::int32_t r2 = diRepeats(site, len, P.mDSeqRepeats);
+    if (r2 > P.mDSeqRepeats) return repeatRejectCode(e);
+    addPositive(acc, excessWeight(p.mScore_DSeqRepeats, static_cast<float>(r2), static_cast<float>(p.mOK_DSeqRepeats),
+                                  p.mPenalty_DSeqRepeats));
+    passed(Subsearch::MonoDiNucleotideRepeats);
+  }
+
+  // 10. Sequence repeats.
+  if (on(Subsearch::SequenceRepeats)) {
+    const std::int32_t L = repeatLength(site, len, P.mMaxLenOfRepeatedSequence);
+    if (L > P.mMaxLenOfRepeatedSequence) return repeatRejectCode(e);
+    addPositive(acc, excessWeight(p.mScore_LenOfRepeat, static_cast<float>(L), static_cast<float>(p.mOK_LenOfRepeat),
+                                  p.mPenalty_LenOfRepeat));
+    passed(Subsearch::SequenceRepeats);
+  }
+
+  // 11. Hairpins.
+  if (on(Subsearch::HairpinFreeOligos)) {
+    const HairpinOutcome h = hairpinTest(e, letters, len, P.mLoopLim, P.m3LoopLim);
+    if (h.tooStable) return 0;
+    addPositive(acc, h.weight);
+    passed(Subsearch::HairpinFreeOligos);
+  }
+
+  // 12. Self-dimers.
+  if (on(Subsearch::DuplexFreeOligos)) {
+    const DimerOutcome d = dimerTest(e, letters, len, P.m3DimLim, P.mDimLim);
+    if (d.tooStable) return 0;
+    addPositive(acc, d.weight);
+    passed(Subsearch::DuplexFreeOligos);
+  }
+
+  // 13. Sequence constraints.
+  if (on(Subsearch::SequenceConstraints)) {
+    if (!dual) {
+      const ConstraintTexts t = isMethod(p.mSearchMethod, Method::TaqManCompatibleWithSelectedPrimers)
+                                    ? probeTexts(p)
+                                    : oligoTexts(p, upper);
+      const int r = strandConstraints(letters, len, t, upper);
+      if (r < 1) return r;
+    } else {
+      if (dual->asPrimer > 0) {
+        const int r = strandConstraints(letters, len, oligoTexts(p, upper), upper);
+        if (r < 1) dual->asPrimer = r;
+      }
+      if (dual->asProbe > 0) {
+        const int r = strandConstraints(letters, len, probeTexts(p), upper);
+        if (r < 1) dual->asProbe = r;
+      }
+      if (dual->alive() == 0) return dual->result();
+    }
+    passed(Subsearch::SequenceConstraints);
+  }
+
+  // 14. and 15. False priming and homology in the template (skipped when the strand has no
+  // finder: the setup creates one whenever either test is on).
+  if (on(Subsearch::FalsePrimingOligos) && st.mFalsePriming) {
+    if (falsePrimingOnStrand(e, o, upper, *st.mFalsePriming, false) < 1) return 0;
+    passed(Subsearch::FalsePrimingOligos);
+  }
+  if (on(Subsearch::HomologousProbes) && st.mFalsePriming) {
+    if (homologyOnStrand(e, o, upper, *st.mFalsePriming, false) < 1) return 0;
+    passed(Subsearch::HomologousProbes);
+  }
+
+  o.mScore = acc;
+  if (!on(Subsearch::ContinueInOtherFiles)) o.mScore += o.auxFloat();
+  return 1;
+}
+
+}  // namespace
+
+// ---- deferred share ----------------------------------------------------------------------------
+
+float deferredStart(const SearchExpert& e) {
+  const SearchParameters& p = e.params();
+  const bool other = e.subsearchOn(Subsearch::ContinueInOtherFiles);
+  const bool probeSide = usesProbeSide(p.mSearchMethod);
+  if (e.subsearchOn(Subsearch::FalsePrimingOligos) || (other && !probeSide)) return p.mScore_FPE;
+  if (e.subsearchOn(Subsearch::HomologousProbes) || (other && probeSide)) return p.mScore_Homology;
+  return 0.0f;
+}
+
+float deferredStartDual(const SearchExpert& e) {
+  const SearchParameters& p = e.params();
+  if (e.subsearchOn(Subsearch::FalsePrimingOligos) || e.subsearchOn(Subsearch::ContinueInOtherFiles))
+    return p.mScore_FPE;
+  return 0.0f;
+}
+
+// ---- batteries -------------------------------------------------------------------------------
+
+int testOligoOnStrand(SearchExpert& e, Oligo& o, bool upper) { return runBattery(e, o, upper, nullptr); }
+
+int testOligoDual(SearchExpert& e, Oligo& o, bool upper, int& asPrimer, int& asProbe, float& primerTm,
+                  float& probeTm) {
+  primerTm = 0.0f;
+  probeTm = 0.0f;
+  DualRoles roles{asPrimer, asProbe, primerTm, probeTm};
+  return runBattery(e, o, upper, &roles);
+}
+
+float evaluateOligo(SearchExpert& e, const StrandSearchParams& P, const char* text, std::int32_t start,
+                    std::int32_t length, bool upper, bool primer, float& deferred) {
+  const SearchParameters& p = e.params();
+  const bool rna = e.rna();
+  deferred = deferredStart(e);
+  // Nothing to judge, or a text too long for the structure searches: no score.
+  if (text == nullptr || length < 1 || length > kMaxTextLength) return 0.0f;
+  auto on = [&](Subsearch s) { return e.subsearchOn(s); };
+
+  float acc = lengthTerm(p, P, length);
+
+  if (on(Subsearch::AmbiguousBases)) ambiguousBasesSingle(e, text, length, acc);
+
+  if (on(Subsearch::GBases)) {
+    const std::int32_t count = static_cast<std::int32_t>(std::count(text, text + length, 'G'));
+    const std::int32_t percent = static_cast<std::int32_t>(count * 100.0 / length);
+    addPositive(acc, excessWeight(p.mScore_GBases, static_cast<float>(percent), static_cast<float>(p.mOK_GBases),
+                                  p.mPenalty_GBases));
+  }
+
+  // The band of the Tm test only decides its pass flag, which the evaluation does not use.
+  if (on(Subsearch::TmLimits)) {
+    const TargetDuplexResult d = oligoTargetDuplex(text, e.sequence(), e.sequenceLength(), start, length, p.mDegrC,
+                                                   p.mLnConc, p.mLogSaltConc, upper, rna);
+    const float tm = tenths(d.found ? d.Tm : 0.0f);
+    const MplxParams& m = e.mplxParams();
+    float x;
+    if (!primer && isTaqManMethod(p.mSearchMethod)) x = tm - m.mPrimerProbeDiff - p.mTargetTm;
+    else x = tm - p.mTargetTm;
+    addPositive(acc, deviationWeight(p.mScore_OligoTm, x, 0.0f, p.mPenalty_OligoTm));
+  }
+
+  if (on(Subsearch::GCClamp)) gcClampSingle(e, text, length, P.mGCClamp, acc);
+
+  if (on(Subsearch::ThreeEndStability)) {
+    const float s3 = pentamerDG(text, length, length - 5, rna);
+    addPositive(acc, deviationWeight(p.mScore_3Stability, s3, p.mOK_3Stability, p.mPenalty_3Stability));
+  }
+  if (on(Subsearch::FiveEndStability)) {
+    const float s5 = pentamerDG(text, length, 0, rna);
+    addPositive(acc, deviationWeight(p.mScore_5Stability, s5, p.mOK_5Stability, p.mPenalty_5Stability));
+  }
+
+  if (on(Subsearch::SiRNAStability) && length >= 14) {
+    const float g = tenths(oligoDG(text, 2, 12, p.mDegrC, rna, false));
+    addPositive(acc, deviationWeight(p.mScore_SiRNAStability, g, p.mOK_SiRNAStability, p.mPenalty_SiRNAStability));
+  }
+
+  // Frequent oligos from the k-mer table: the mean of a k-mer's and its reverse complement's
+  // entries. A table that does not hold 4^k entries (or a k outside 1..12) gives no
+  // frequencies: every one counts 0.
+  if (on(Subsearch::FrequentOligos)) {
+    const std::int32_t k = e.frequencyOligoLength();
+    const std::int32_t n = k < 1 ? 0 : (length >= k + 4 ? 5 : length - k + 1);
+    if (n < 1) {
+      addPositive(acc, static_cast<float>(p.mScore_SequenceFrq));
+    } else {
+      const std::vector<std::int16_t>& table = e.frqTable();
+      const bool usable = k <= kMaxTableK && table.size() >= (std::size_t{1} << (2 * k));
+      // Java's short table holds unsigned counts.
+      const auto* entries = reinterpret_cast<const std::uint16_t*>(table.data());
+      float sum = 0.0f;
+      char rc[kMaxTableK];
+      for (std::int32_t j = 0; usable && j < n; ++j) {
+        const char* kmer = text + (length - k - j);
+        reverseComplementInto(kmer, rc, k, rna);
+        const std::int32_t both = std::int32_t{kmerTableValue(kmer, k, entries)} + kmerTableValue(rc, k, entries);
+        sum += kFrequencyWeights[j] * roundHalfAway(static_cast<float>(both) * 0.5f);
+      }
+      const float F = sum / static_cast<float>(n);
+      addPositive(acc, excessWeight(p.mScore_SequenceFrq, F, static_cast<float>(p.mOK_SequenceFrq),
+                                    p.mPenalty_SequenceFrq));
+    }
+  }
+
+  if (on(Subsearch::MonoDiNucleotideRepeats)) {
+    monoRepeatsSingle(e, text, length, P.mMSeqRepeats, acc);
+    diRepeatsSingle(e, text, length, P.mDSeqRepeats, acc);
+  }
+  if (on(Subsearch::SequenceRepeats)) sequenceRepeatsSingle(e, text, length, P.mMaxLenOfRepeatedSequence, acc);
+
+  if (on(Subsearch::HairpinFreeOligos)) addPositive(acc, hairpinTest(e, text, length, P.mLoopLim, P.m3LoopLim).weight);
+  if (on(Subsearch::DuplexFreeOligos)) addPositive(acc, dimerTest(e, text, length, P.m3DimLim, P.mDimLim).weight);
+
+  if (on(Subsearch::SequenceConstraints)) {
+    const int r = matchConstraints(text, length, oligoTexts(p, upper), -1, 0, 0, 0);
+    if (r < 1 && !isMethod(p.mSearchMethod, Method::SiRNA)) return 0.0f;
+  }
+
+  // The finders exist whenever these tests are on (the setup creates both for a scoring
+  // setup); without one the test is skipped.
+  HFPSExpert* finder = e.strand(upper).mFalsePriming.get();
+  if (on(Subsearch::FalsePrimingOligos) && finder)
+    falsePrimingSingle(e, text, length, upper, *finder, P.mFPEff, deferred, false);
+  if (on(Subsearch::HomologousProbes) && finder)
+    homologySingle(e, text, length, upper, *finder, P.mHomology, deferred, false);
+  return acc;
+}
+
+// ---- single-oligo forms ------------------------------------------------------------------------
+
+int ambiguousBasesSingle(const SearchExpert& e, const char* text, std::int32_t length, float& acc) {
+  const SearchParameters& p = e.params();
+  if (!e.degenerate() || text == nullptr || length < 1) {
+    addPositive(acc, static_cast<float>(p.mScore_Degeneracy));
+    return 1;
+  }
+  const double D = degeneracyProduct(text, 0, length);
+  float w = static_cast<float>(p.mScore_Degeneracy);
+  if (D > p.mOK_Degeneracy)
+    w = static_cast<float>(p.mScore_Degeneracy) -
+        (static_cast<float>(D) - static_cast<float>(p.mOK_Degeneracy)) * p.mPenalty_Degeneracy;
+  addPositive(acc, w);
+  return D > p.mMaxDegeneracy ? -1 : 1;
+}
+
+int gcClampSingle(const SearchExpert& e, const char* text, std::int32_t length, float limit, float& acc) {
+  const SearchParameters& p = e.params();
+  const float G = text == nullptr ? 0.0f : mostStablePentamer(text, length, e.rna());
+  addPositive(acc, excessWeight(p.mScore_GCClamp, G, p.mOK_GCClamp, p.mPenalty_GCClamp));
+  return G > limit ? 0 : 1;
+}
+
+int monoRepeatsSingle(const SearchExpert& e, const char* text, std::int32_t length, std::int32_t limit, float& acc) {
+  const SearchParameters& p = e.params();
+  const std::int32_t r1 = mononucleotideRun(text, length);
+  addPositive(acc, excessWeight(p.mScore_MSeqRepeats, static_cast<float>(r1), static_cast<float>(p.mOK_MSeqRepeats),
+                                p.mPenalty_MSeqRepeats));
+  return r1 > limit ? repeatRejectCode(e) : 1;
+}
+
+int diRepeatsSingle(const SearchExpert& e, const char* text, std::int32_t length, std::int32_t limit, float& acc) {
+  const SearchParameters& p = e.params();
+  const std::int32_t r2 = dinucleotideRepeats(text, length);
+  addPositive(acc, excessWeight(p.mScore_DSeqRepeats, static_cast<float>(r2), static_cast<float>(p.mOK_DSeqRepeats),
+                                p.mPenalty_DSeqRepeats));
+  return r2 > limit ? 0 : 1;
+}
+
+int sequenceRepeatsSingle(const SearchExpert& e, const char* text, std::int32_t length, std::int32_t limit,
+                          float& acc) {
+  const SearchParameters& p = e.params();
+  const std::int32_t L = longestRepeat(text, length);
+  addPositive(acc, excessWeight(p.mScore_LenOfRepeat, static_cast<float>(L), static_cast<float>(p.mOK_LenOfRepeat),
+                                p.mPenalty_LenOfRepeat));
+  return L > limit ? repeatRejectCode(e) : 1;
+}
+
+// ---- false priming and homology ----------------------------------------------------------------
+
+int falsePrimingOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, bool otherTemplate) {
+  const StrandSearchParams& P = e.strand(upper).mParams;
+  return siteTestOnStrand(e, o, upper, finder, otherTemplate, falsePrimingTest(e.params(), P.mFPEff));
+}
+
+int homologyOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, bool otherTemplate) {
+  const StrandSearchParams& P = e.strand(upper).mParams;
+  return siteTestOnStrand(e, o, upper, finder, otherTemplate, homologyTest(e.params(), P.mHomology));
+}
+
+int falsePrimingSingle(SearchExpert& e, const char* text, std::int32_t length, bool upper, HFPSExpert& finder,
+                       std::int32_t limit, float& deferred, bool otherTemplate) {
+  return siteTestSingle(e, text, length, upper, finder, deferred, otherTemplate, falsePrimingTest(e.params(), limit));
+}
+
+int homologySingle(SearchExpert& e, const char* text, std::int32_t length, bool upper, HFPSExpert& finder,
+                   std::int32_t limit, float& deferred, bool otherTemplate) {
+  return siteTestSingle(e, text, length, upper, finder, deferred, otherTemplate, homologyTest(e.params(), limit));
+}
+
+// ---- measures ----------------------------------------------------------------------------------
+
+std::int32_t mononucleotideRun(const char* letters, std::int32_t length) {
+  return letters == nullptr ? 0 : monoRun(letters, length, std::numeric_limits<std::int32_t>::max());
+}
+
+std::int32_t dinucleotideRepeats(const char* letters, std::int32_t length) {
+  return letters == nullptr ? 0 : diRepeats(letters, length, std::numeric_limits<std::int32_t>::max());
+}
+
+std::int32_t longestRepeat(const char* letters, std::int32_t length) {
+  return letters == nullptr ? 0 : repeatLength(letters, length, std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace tavrel
