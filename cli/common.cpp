@@ -229,7 +229,10 @@ std::string jsonArray(const std::vector<std::string>& items) {
 std::string fixed(double v, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
+  // A value that rounds to zero prints as 0, never as -0.
+  std::string text = buf;
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
 }
 
 }  // namespace tavrel::cli

@@ -184,6 +184,7 @@ TEST(StrandBattery, SequenceConstraintCodesDependOnTheEnd) {
   };
   for (const Case& c : cases) {
     Bench b(t);
+    b.settings.params.mConstrUpperOligo = b.settings.params.mConstrLowerOligo = true;
     b.settings.params.m5UpperOligo = b.settings.params.m5LowerOligo = c.five;
     b.settings.params.m3UpperOligo = b.settings.params.m3LowerOligo = c.three;
     SearchExpert& e = b.build({Subsearch::SequenceConstraints});
@@ -195,6 +196,7 @@ TEST(StrandBattery, SequenceConstraintCodesDependOnTheEnd) {
 TEST(StrandBattery, SelectedPrimersProbesUseTheTaqManTexts) {
   Bench b(Layout::make());
   b.settings.method = Method::TaqManCompatibleWithSelectedPrimers;
+  b.settings.params.mConstrTaqManProbe = b.settings.params.mConstrUpperOligo = true;
   b.settings.params.m5TaqManProbe = std::string(1, complementBase(b.templ[Layout::kPlain], false));
   b.settings.params.m5UpperOligo = std::string(1, b.templ[Layout::kPlain]);
   SearchExpert& e = b.build({Subsearch::SequenceConstraints});
@@ -597,6 +599,7 @@ TEST(DualBattery, ConstraintsPerRole) {
     DualBench d;
     const char first = d.b.templ[Layout::kPlain];
     const std::string match(1, first), mismatch(1, first == 'A' ? 'C' : 'A');
+    d.b.settings.params.mConstrUpperOligo = d.b.settings.params.mConstrTaqManProbe = true;
     d.b.settings.params.m5UpperOligo = c.primerFails ? mismatch : match;
     d.b.settings.params.m5TaqManProbe = c.probeFails ? mismatch : match;
     SearchExpert& e = d.build(0.0f, {Subsearch::SequenceConstraints});
@@ -610,6 +613,7 @@ TEST(DualBattery, ConstraintsPerRole) {
   // A 3' mismatch of one role only kills that role for this length (0).
   DualBench d;
   const char last = d.b.templ[Layout::kPlain + 20];
+  d.b.settings.params.mConstrTaqManProbe = true;
   d.b.settings.params.m3TaqManProbe = std::string(1, last == 'A' ? 'C' : 'A');
   SearchExpert& e = d.build(0.0f, {Subsearch::SequenceConstraints});
   Oligo o(Layout::kPlain, 21);
@@ -694,6 +698,7 @@ TEST(EvaluateOligo, OnlyConstraintsStopTheEvaluation) {
   for (auto [method, expected] : {std::pair{Method::CompatiblePairs, 0.0f}, {Method::SiRNA, 50.0f}}) {
     Bench b(t);
     b.settings.method = method;
+    b.settings.params.mConstrUpperOligo = true;
     b.settings.params.m5UpperOligo = "GGGG";
     SearchExpert& e = b.build({Subsearch::SequenceConstraints});
     float deferred = 0.0f;

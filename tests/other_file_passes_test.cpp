@@ -227,6 +227,7 @@ TEST(OtherFilePass, BeaconProbesAreAlsoTestedWithTheirStems) {
   // The file holds B's last four letters followed by the 3' stem: B alone does not prime
   // there, the beacon text (stems around B) does.
   Engine e({Subsearch::ContinueInOtherFiles}, Method::Beacons);
+  e.settings.params.mConstrBeaconProbe = true;
   e.settings.params.m5BeaconProbe = "CCGAGCGTGC";
   e.settings.params.m3BeaconProbe = "GCACGCTCGG";
   e.setUp();

@@ -36,4 +36,12 @@ public class SearchExpert {
     public native int getSelectedRegionSize();
 
     public native HFPSResult bestPrimingSite(byte[] oligo, boolean minus);
+
+    // Oligo search and scoring.
+    public native boolean searchForOligonucleotides(boolean upper, Object listener, Object readerA,
+                                                    Object readerB);
+    public native short getOligoScore(byte[] oligo, int position, boolean upper, boolean primer,
+                                      Object readerA, Object readerB);
+    public native int createOligo(int id, int position, int length, boolean upper, boolean primer,
+                                  boolean beacon);
 }

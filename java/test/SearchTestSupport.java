@@ -11,6 +11,9 @@ final class SearchTestSupport {
 
     static native String engineState(SearchExpert expert);
 
+    /** {position, length, score, Tm x 10, mAux bits} per oligo of a list; null without it. */
+    static native int[] oligoList(SearchExpert expert, boolean upper, boolean probes);
+
     static native boolean isInSearchRegion(SearchExpert expert, int start, int length, boolean upper);
 
     /** The engine's state as a map from member name to its printed value. */

@@ -1,5 +1,8 @@
 // Natives of the Java test class SearchTestSupport (test-only library): a view of the search
 // engine's state, so that the Java tests can check that every field reached its member.
+#include <cmath>
+#include <vector>
+
 #include "binding/jni_util.h"
 #include "binding/search_parameters_reader.h"
 #include "search/search_state.h"
@@ -38,5 +41,31 @@ Java_SearchTestSupport_isInSearchRegion(JNIEnv* env, jclass, jobject searchExper
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
     SearchExpert* engine = engineOf(env, searchExpert);
     return engine && engine->isInSearchRegion(start, length, isTrue(upper)) ? JNI_TRUE : JNI_FALSE;
+  });
+}
+
+// The oligos of one list of a strand as {position, length, score, Tm x 10, mAux bits} per
+// oligo; null when the list does not exist.
+TAVREL_NATIVE(jintArray)
+Java_SearchTestSupport_oligoList(JNIEnv* env, jclass, jobject searchExpert, jboolean upper, jboolean probes) {
+  return guarded<jintArray>(nullptr, [&]() -> jintArray {
+    SearchExpert* engine = engineOf(env, searchExpert);
+    if (engine == nullptr) return nullptr;
+    const StrandState& st = engine->strand(isTrue(upper));
+    const OwnedList<Oligo*>& list = isTrue(probes) ? st.mProbes : st.mPrimers;
+    if (!list) return nullptr;
+    std::vector<jint> values;
+    for (auto* node = list->head(); node != nullptr; node = node->mNext) {
+      const Oligo* o = node->mElement;
+      values.push_back(o->mPos);
+      values.push_back(o->mLength);
+      values.push_back(static_cast<jint>(o->mScore));
+      values.push_back(static_cast<jint>(std::lround(o->mTm * 10.0f)));
+      values.push_back(o->auxInt());
+    }
+    jintArray array = env->NewIntArray(static_cast<jsize>(values.size()));
+    if (array != nullptr && !values.empty())
+      env->SetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    return array;
   });
 }

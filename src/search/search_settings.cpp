@@ -363,6 +363,14 @@ SearchSetup makeSearchSetup(const SearchSettings& s, std::int32_t length) {
   p.mSaltConc = calculateSaltConc(s.na, s.mg);
   p.mLogSaltConc = calculateLogSaltConc(p.mSaltConc);
   p.mLnConc = calculateLnConc(s.oligoConc * 1000.0f);  // nM to pM
+  // A constraint whose switch is off has no text: the engine treats any text as set.
+#define TAVREL_CLEAR_UNSWITCHED(flag, five, three) \
+  if (!p.flag) {                                   \
+    p.five.clear();                                \
+    p.three.clear();                               \
+  }
+  TAVREL_CONSTRAINTS(TAVREL_CLEAR_UNSWITCHED)
+#undef TAVREL_CLEAR_UNSWITCHED
   p.mSubsearches.assign(static_cast<std::size_t>(std::max(numberOfSubsearches(), 0)), 0);
   for (int i = 0; i < kSubsearchCount; ++i) p.setSubsearch(static_cast<Subsearch>(i), s.subsearches[static_cast<std::size_t>(i)]);
   return setup;

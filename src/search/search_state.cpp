@@ -86,6 +86,10 @@ std::string describeSearchState(const SearchExpert& e) {
       put(out, tag + "mFalsePriming.pe", st.mFalsePriming->peCalculator() != nullptr);
     }
     if (st.mSearchRegion) putList(out, tag + "mSearchRegion", *st.mSearchRegion);
+    put(out, tag + "mFound", st.mFound);
+    putList(out, tag + "mOtherFileStats", st.mOtherFileStats);
+    putList(out, tag + "mConsensusPrimerStats", st.mConsensusPrimerStats);
+    putList(out, tag + "mConsensusProbeStats", st.mConsensusProbeStats);
   }
   const MplxParams& m = e.mplxParams();
 #define TAVREL_PUT_MPLX(type, name, def, unit, meaning) put(out, "mplx." #name, m.name);

@@ -1,0 +1,255 @@
+// The oligo search: retention rules, the drivers of every method on a real template, select
+// and re-examination modes, background limits and interrupts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chem/nucleotides.h"
+#include "chem/target_duplex.h"
+#include "search/oligo_scoring.h"
+#include "search/oligo_tests.h"
+#include "search/oligo_search.h"
+#include "search/search_settings.h"
+#include "template/fasta_reader.h"
+
+namespace tavrel {
+namespace {
+
+std::string exampleTemplate() {
+  std::ifstream in(std::string(TAVREL_EXAMPLES_DIR) + "/NC_005816.fa");
+  std::stringstream text;
+  text << in.rdbuf();
+  return FastaReader::parseSequences(text.str()).at(0);
+}
+
+const std::string& templ() {
+  static const std::string t = exampleTemplate();
+  return t;
+}
+
+// An engine over the first `length` letters of the example template, set up with the tool's
+// defaults changed by `change`.
+struct Engine {
+  std::string letters;
+  SearchSettings settings = defaultSearchSettings();
+  SearchExpert engine;
+  explicit Engine(std::int32_t length = 1500, Method method = Method::CompatiblePairs) {
+    letters = templ().substr(0, static_cast<std::size_t>(length));
+    settings.method = method;
+  }
+  void setUp() {
+    engine.attachTemplate(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    SearchSetup setup = makeSearchSetup(settings, static_cast<std::int32_t>(letters.size()));
+    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    engine.setup(setup, true);
+    engine.setAdjustableParams(true, settings.strand);
+    engine.setAdjustableParams(false, settings.strand);
+    engine.setMplxParams(settings.mplx, settings.maxProdLen);
+  }
+  std::vector<Oligo*> list(bool upper, bool probes) {
+    std::vector<Oligo*> v;
+    const auto& l = probes ? engine.strand(upper).mProbes : engine.strand(upper).mPrimers;
+    if (l)
+      for (auto* n = l->head(); n != nullptr; n = n->mNext) v.push_back(n->mElement);
+    return v;
+  }
+};
+
+Oligo* oligo(std::int32_t pos, int length, float score) {
+  auto* o = new Oligo();
+  o->mPos = pos;
+  o->mLength = static_cast<std::uint8_t>(length);
+  o->mScore = score;
+  return o;
+}
+
+std::vector<std::int32_t> positions(List<Oligo*>& l) {
+  std::vector<std::int32_t> v;
+  for (auto* n = l.head(); n != nullptr; n = n->mNext) v.push_back(n->mElement->mPos);
+  return v;
+}
+
+TEST(OligoSearch, KeepNonOverlapping) {
+  List<Oligo*> l;
+  l.append(oligo(10, 20, 500));
+  l.append(oligo(25, 20, 600));
+  l.append(oligo(31, 20, 550));
+  keepNonOverlapping(l);
+  EXPECT_EQ(positions(l), (std::vector<std::int32_t>{25}));
+  l.clear();
+  // A replaced oligo lets an earlier one that no longer overlaps come back.
+  l.append(oligo(0, 10, 300));   // kept
+  l.append(oligo(10, 10, 200));  // kept, then replaced
+  l.append(oligo(15, 10, 400));  // replaces [10, 19]
+  l.append(oligo(30, 5, 100));   // kept
+  keepNonOverlapping(l);
+  EXPECT_EQ(positions(l), (std::vector<std::int32_t>{0, 15, 30}));
+  l.clear();
+}
+
+TEST(OligoSearch, RemoveWorstKeepsTheIntegerPartOfTheRunningMinimum) {
+  List<Oligo*> l;
+  l.append(oligo(1, 20, 5.75f));
+  l.append(oligo(2, 20, 9.0f));
+  l.append(oligo(3, 20, 5.5f));  // 5.5 > 5 = trunc(5.75): not a candidate
+  l.append(oligo(4, 20, 5.0f));  // 5.0 <= 5: the later one goes
+  l.append(oligo(5, 20, 5.9f));
+  removeWorst(l);
+  EXPECT_EQ(positions(l), (std::vector<std::int32_t>{1, 2, 3, 5}));
+  removeWorst(l);  // now 5.75 is the first candidate and 5.5 does not reach its integer part
+  EXPECT_EQ(positions(l), (std::vector<std::int32_t>{2, 3, 5}));
+  l.clear();
+}
+
+TEST(OligoSearch, SequencingKeepsOneOligoPerStart) {
+  Engine e(300, Method::Sequencing);
+  e.setUp();
+  List<Oligo*> l;
+  admitCandidate(e.engine, l, oligo(5, 18, 400));
+  admitCandidate(e.engine, l, oligo(5, 19, 400));  // a tie: the first length found stays
+  EXPECT_EQ(l.tail()->mElement->mLength, 18);
+  admitCandidate(e.engine, l, oligo(5, 20, 450));
+  EXPECT_EQ(l.count(), 1);
+  EXPECT_EQ(l.tail()->mElement->mLength, 20);
+  admitCandidate(e.engine, l, oligo(6, 18, 10));
+  EXPECT_EQ(l.count(), 2);
+  l.clear();
+}
+
+TEST(OligoSearch, PrimerSearchOnBothStrandsKeepsOnlyPassingOligos) {
+  Engine e;
+  e.setUp();
+  for (bool upper : {true, false}) {
+    EXPECT_TRUE(searchForOligonucleotides(e.engine, upper, nullptr, nullptr, nullptr));
+    const auto found = e.list(upper, false);
+    ASSERT_FALSE(found.empty());
+    std::int32_t previous = -1;
+    for (const Oligo* o : found) {
+      EXPECT_GE(o->mLength, 18);
+      EXPECT_LE(o->mLength, 25);
+      EXPECT_GE(o->mTm, 57.0f);
+      EXPECT_LE(o->mTm, 63.0f);
+      EXPECT_GT(o->mScore, 0.0f);
+      EXPECT_LE(o->mScore, 1000.0f);
+      EXPECT_EQ(o->mScore, std::round(o->mScore));
+      EXPECT_GE(o->mPos, previous);
+      previous = o->mPos;
+    }
+    EXPECT_GE(e.engine.strand(upper).mFound, static_cast<std::int32_t>(found.size()));
+  }
+  EXPECT_TRUE(e.engine.success(true));
+}
+
+TEST(OligoSearch, ReexaminationDropsWhatNoLongerPasses) {
+  Engine e;
+  e.setUp();
+  searchForOligonucleotides(e.engine, true, nullptr, nullptr, nullptr);
+  const auto before = e.list(true, false);
+  ASSERT_GT(before.size(), 3u);
+  // Narrow the Tm band and re-examine: the survivors are exactly those inside the new band.
+  std::vector<std::int32_t> expected;
+  for (const Oligo* o : before)
+    if (o->mTm >= 59.0f && o->mTm <= 61.0f) expected.push_back(o->mPos * 1000 + o->mLength);
+  e.settings.strand.mTmRange = 1.0f;
+  e.settings.params.mSelectMode = false;
+  e.setUp();
+  searchForOligonucleotides(e.engine, true, nullptr, nullptr, nullptr);
+  std::vector<std::int32_t> after;
+  for (const Oligo* o : e.list(true, false)) after.push_back(o->mPos * 1000 + o->mLength);
+  EXPECT_EQ(after, expected);
+}
+
+TEST(OligoSearch, BackgroundHybridizationKeepsTheBestProbes) {
+  Engine all(1500, Method::Hybridization);
+  all.setUp();
+  searchForOligonucleotides(all.engine, true, nullptr, nullptr, nullptr);
+  std::vector<float> scores;
+  for (const Oligo* o : all.list(true, true)) scores.push_back(o->mScore);
+  ASSERT_GT(scores.size(), 10u);
+  std::sort(scores.rbegin(), scores.rend());
+
+  Engine limited(1500, Method::Hybridization);
+  limited.settings.params.mInBackground = true;
+  limited.settings.params.mNumOfResultsPerFile = 10;
+  limited.settings.params.mBatchOligoTm = limited.settings.targetTm;
+  limited.setUp();
+  EXPECT_TRUE(searchForOligonucleotides(limited.engine, true, nullptr, nullptr, nullptr));
+  const auto kept = limited.list(true, true);
+  ASSERT_EQ(kept.size(), 10u);
+  for (const Oligo* o : kept) EXPECT_GE(o->mScore, scores[10]);
+  EXPECT_TRUE(limited.list(true, false).empty());
+}
+
+TEST(OligoSearch, TaqManFillsBothListsAndNeedsAProbe) {
+  Engine e(1200, Method::TaqMan);
+  e.setUp();
+  const bool found = searchForOligonucleotides(e.engine, true, nullptr, nullptr, nullptr);
+  const auto primers = e.list(true, false);
+  const auto probes = e.list(true, true);
+  EXPECT_FALSE(primers.empty());
+  EXPECT_EQ(found, !probes.empty());
+  // Probes need room for a primer on either side.
+  for (const Oligo* o : probes) {
+    EXPECT_GE(o->mPos, 18);
+    EXPECT_LE(o->mPos + o->mLength, 1199 - 18);
+  }
+  // No probe fits a window too short for a primer on either side.
+  Engine tight(50, Method::TaqMan);
+  tight.setUp();
+  EXPECT_FALSE(searchForOligonucleotides(tight.engine, true, nullptr, nullptr, nullptr));
+}
+
+TEST(OligoSearch, AShortWindowFindsNothingAndAnInterruptStopsAtOnce) {
+  Engine e;
+  e.setUp();
+  e.engine.setSearchRanges(true, 100, 110);  // shorter than the shortest oligo
+  EXPECT_FALSE(searchForOligonucleotides(e.engine, true, nullptr, nullptr, nullptr));
+  EXPECT_EQ(e.engine.strand(true).mPrimers->count(), 0);
+  e.engine.setSearchRanges(true, 0, 1499);
+  e.engine.interrupt(interruptBit(Interrupt::Search));
+  EXPECT_FALSE(searchForOligonucleotides(e.engine, true, nullptr, nullptr, nullptr));
+  EXPECT_EQ(e.engine.strand(true).mFound, 0);
+}
+
+TEST(OligoScoring, OptimalOligoScoresAThousandWithOnlyTmLimits) {
+  Engine e;
+  e.settings.subsearches.fill(false);
+  e.settings.subsearches[static_cast<int>(Subsearch::TmLimits)] = true;
+  e.setUp();
+  // An oligo of the middle length (21) of the template; the search aims at its own Tm.
+  std::string text = e.letters.substr(200, 21);
+  const SearchParameters& p = e.engine.params();
+  const TargetDuplexResult d = oligoTargetDuplex(text.data(), e.letters.data(), static_cast<int>(e.letters.size()),
+                                                 200, 21, p.mDegrC, p.mLnConc, p.mLogSaltConc, true, false);
+  ASSERT_TRUE(d.found);
+  e.settings.targetTm = roundHalfAway(10.0f * d.Tm) / 10.0f;
+  e.setUp();
+  EXPECT_EQ(oligoScore(e.engine, text.data(), 21, 200, true, true, nullptr, nullptr), 1000.0f);
+  // One letter longer costs the length penalty (and the Tm moves off the target).
+  std::string longer = e.letters.substr(200, 22);
+  EXPECT_LT(oligoScore(e.engine, longer.data(), 22, 200, true, true, nullptr, nullptr), 1000.0f);
+}
+
+TEST(OligoScoring, CreateOligoFillsTheListsAndRefusesSitesOutsideTheTemplate) {
+  Engine e;
+  e.setUp();
+  EXPECT_EQ(createOligo(e.engine, 7, 100, 20, true, true, false), 0);
+  EXPECT_EQ(createOligo(e.engine, 8, 300, 22, false, false, false), 1);
+  EXPECT_EQ(createOligo(e.engine, 9, -1, 20, true, true, false), -1);
+  EXPECT_EQ(createOligo(e.engine, 9, 1490, 20, true, true, false), -1);
+  ASSERT_EQ(e.list(true, false).size(), 1u);
+  ASSERT_EQ(e.list(false, true).size(), 1u);
+  const Oligo* made = e.list(true, false)[0];
+  EXPECT_EQ(made->mPos, 100);
+  EXPECT_GT(made->mTm, 30.0f);
+  EXPECT_EQ(e.engine.dbExport()->count(), 2);
+  EXPECT_EQ(e.engine.dbExport()->head()->mElement->mId, 7);
+  EXPECT_EQ(e.engine.dbExport()->head()->mElement->mOligo, made);
+}
+
+}  // namespace
+}  // namespace tavrel
