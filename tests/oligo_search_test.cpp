@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -249,6 +250,41 @@ TEST(OligoScoring, CreateOligoFillsTheListsAndRefusesSitesOutsideTheTemplate) {
   EXPECT_EQ(e.engine.dbExport()->count(), 2);
   EXPECT_EQ(e.engine.dbExport()->head()->mElement->mId, 7);
   EXPECT_EQ(e.engine.dbExport()->head()->mElement->mOligo, made);
+}
+
+TEST(OligoScoring, ABeaconIsScoredOnlyWhenItsStemMeltsWithinTwoDegreesOfTheDuplex) {
+  Engine e(600, Method::Beacons);
+  e.settings.params.mConstrBeaconProbe = true;
+  e.settings.params.m5BeaconProbe = "CGCGATC";
+  e.settings.params.m3BeaconProbe = "GATCGCG";
+  e.setUp();
+  Oligo site;
+  site.mPos = 300;
+  site.mLength = 22;
+  std::int32_t position = 0;
+  std::string text = beaconText(e.engine, site, true, position);
+  const auto n = static_cast<std::int32_t>(text.size());
+  // The duplex Tm moves with the oligo concentration; the stem's does not. Find the
+  // concentrations that put the two exactly 2.0 and 2.1 degrees apart.
+  bool seen20 = false, seen21 = false;
+  for (float lnConc = -380.0f; lnConc < -240.0f && !(seen20 && seen21); lnConc += 0.05f) {
+    e.engine.params().mLnConc = lnConc;
+    float tm = 0.0f, stemTm = 0.0f, score = 0.0f;
+    const int r = testBeaconProbe(e.engine, text.data(), position, n, true, tm, stemTm, score);
+    const float gap = std::fabs(stemTm - tm);
+    const float scored = scoreBeaconProbe(e.engine, e.engine.strand(true).mParams, text.data(), position, n, true);
+    if (std::fabs(gap - 2.0f) < 1e-4f) {
+      seen20 = true;
+      EXPECT_GE(r, 1) << tm << " " << stemTm;
+      EXPECT_GT(scored, 0.0f);
+    } else if (std::fabs(gap - 2.1f) < 1e-4f) {
+      seen21 = true;
+      EXPECT_EQ(r, -1) << tm << " " << stemTm;
+      EXPECT_EQ(scored, 0.0f);
+    }
+  }
+  EXPECT_TRUE(seen20);
+  EXPECT_TRUE(seen21);
 }
 
 }  // namespace
