@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "pairs/pair_search_state.h"
 #include "priming/hfps_expert.h"
 #include "search/list.h"
 #include "search/records.h"
@@ -155,6 +156,9 @@ class SearchExpert {
   void pointFinderAtTemplate(bool upper);
   OwnedList<Set*>& sets() { return mSets; }
   const OwnedList<Set*>& sets() const { return mSets; }
+  // State of the pair search and its candidate tests.
+  PairSearchState& pairSearch() { return mPairSearch; }
+  const PairSearchState& pairSearch() const { return mPairSearch; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -184,6 +188,7 @@ class SearchExpert {
   OwnedList<Set*> mSets;
   OwnedList<TDBExport*> mDBExport;
   int mScoringStrand = -1;
+  PairSearchState mPairSearch;
 
   std::atomic<std::int32_t> mInterruptMask{0};
 };
