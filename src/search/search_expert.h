@@ -22,6 +22,7 @@
 #include "search/records.h"
 #include "search/search_codes.h"
 #include "search/search_parameters.h"
+#include "template/template_structure.h"
 
 namespace tavrel {
 
@@ -155,6 +156,9 @@ class SearchExpert {
   void pointFinderAtTemplate(bool upper);
   OwnedList<Set*>& sets() { return mSets; }
   const OwnedList<Set*>& sets() const { return mSets; }
+  // Palindromes, stems and the template loop list (scan bounds and records).
+  TemplateStructure& templateStructure() { return mTemplateStructure; }
+  const TemplateStructure& templateStructure() const { return mTemplateStructure; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -184,6 +188,7 @@ class SearchExpert {
   OwnedList<Set*> mSets;
   OwnedList<TDBExport*> mDBExport;
   int mScoringStrand = -1;
+  TemplateStructure mTemplateStructure;
 
   std::atomic<std::int32_t> mInterruptMask{0};
 };
