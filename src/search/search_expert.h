@@ -23,6 +23,7 @@
 #include "search/records.h"
 #include "search/search_codes.h"
 #include "search/search_parameters.h"
+#include "template/template_structure.h"
 
 namespace tavrel {
 
@@ -159,6 +160,9 @@ class SearchExpert {
   // State of the pair search and its candidate tests.
   PairSearchState& pairSearch() { return mPairSearch; }
   const PairSearchState& pairSearch() const { return mPairSearch; }
+  // Palindromes, stems and the template loop list (scan bounds and records).
+  TemplateStructure& templateStructure() { return mTemplateStructure; }
+  const TemplateStructure& templateStructure() const { return mTemplateStructure; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -189,6 +193,7 @@ class SearchExpert {
   OwnedList<TDBExport*> mDBExport;
   int mScoringStrand = -1;
   PairSearchState mPairSearch;
+  TemplateStructure mTemplateStructure;
 
   std::atomic<std::int32_t> mInterruptMask{0};
 };
