@@ -44,4 +44,8 @@ public class SearchExpert {
                                       Object readerA, Object readerB);
     public native int createOligo(int id, int position, int length, boolean upper, boolean primer,
                                   boolean beacon);
+
+    // Results made from the database export records.
+    public native void createAssociation(int i1, int i2, int i3, int i4);
+    public native int findRecordIndex(int id);
 }

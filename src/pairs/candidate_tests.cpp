@@ -1,0 +1,621 @@
+#include "pairs/candidate_tests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "chem/duplex.h"
+#include "chem/nucleotides.h"
+#include "pairs/pair_search_state.h"
+#include "pairs/set_admission.h"
+#include "search/oligo_export.h"
+#include "template/template_structure.h"
+
+namespace tavrel {
+
+namespace {
+
+std::int32_t clampToInt32(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// One primer of a product: a list oligo's site, or a saved oligo with its text.
+struct Side {
+  std::int32_t pos = 0;
+  std::int32_t length = 0;
+  const std::string* savedText = nullptr;  // set for a saved oligo
+};
+
+// The sides of a product given by positions and lengths, a length of 0 naming a saved oligo:
+// both 0 the two selected primers, one of them 0 the saved oligo.
+void resolveSides(const SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll, Side& up,
+                  Side& lo) {
+  const PairSearchState& st = e.pairSearch();
+  up = Side{u, lu, nullptr};
+  lo = Side{l, ll, nullptr};
+  if (lu == 0 && ll == 0) {
+    up = Side{st.mSelectedUpper.mPos, st.mSelectedUpper.length(), &st.mSelectedUpper.mSequence};
+    lo = Side{st.mSelectedLower.mPos, st.mSelectedLower.length(), &st.mSelectedLower.mSequence};
+  } else if (lu == 0) {
+    up = Side{u, st.mSavedOligo.length(), &st.mSavedOligo.mSequence};
+  } else if (ll == 0) {
+    lo = Side{l, st.mSavedOligo.length(), &st.mSavedOligo.mSequence};
+  }
+}
+
+bool isGC(char c) { return c == 'G' || c == 'C'; }
+
+// G and C letters of the template in [first, last), clipped to the template.
+std::int32_t templateGC(const SearchExpert& e, std::int64_t first, std::int64_t last) {
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, e.sequenceLength());
+  std::int32_t n = 0;
+  for (std::int64_t i = first; i < last; ++i) n += isGC(e.sequence()[i]) ? 1 : 0;
+  return n;
+}
+
+std::int32_t sideGC(const SearchExpert& e, const Side& s) {
+  if (s.savedText != nullptr) {
+    std::int32_t n = 0;
+    for (char c : *s.savedText) n += isGC(c) ? 1 : 0;
+    return n;
+  }
+  return templateGC(e, s.pos, std::int64_t{s.pos} + s.length);
+}
+
+void countSetTest(SearchExpert& e, SetTest t) {
+  const int index = setTestIndex(t);
+  std::vector<std::int32_t>& counts = e.setTestCounts();
+  if (index >= 0 && static_cast<std::size_t>(index) < counts.size()) ++counts[static_cast<std::size_t>(index)];
+}
+
+// The 32-bit work mark of a template loop record.
+std::int32_t markOf(const TemplateLoop& r) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(r.mark)); }
+void setMark(TemplateLoop& r, std::int32_t v) { r.mark = static_cast<std::uint32_t>(v); }
+
+float gcPercentOf(float count, std::int32_t length) {
+  return length > 0 ? count * 100.0f / static_cast<float>(length) : 0.0f;
+}
+
+// The score a result stores: below zero raised to 0, rounded half away from zero.
+std::int16_t storedScore(float score) {
+  if (!(score > 0.0f)) return 0;
+  return static_cast<std::int16_t>(std::min(roundHalfAway(score), 32767.0f));
+}
+
+// The template loop step: with the template-structure sub-search on, rejects (and stops the
+// partners of the current outer oligo) when a loop inside the product is more stable than
+// the multiplex limit, otherwise subtracts the capped loop penalty.
+bool templateLoopStep(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
+                      float& score) {
+  if (!e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) return true;
+  bool stop = true;
+  const float penalty = templateLoopPenalty(e, u, lu, l, ll, stop);
+  if (stop) {
+    e.pairSearch().mStopInner = true;
+    return false;
+  }
+  countSetTest(e, SetTest::HighSecondaryStructureRegions);
+  score -= cappedTerm(penalty, e.params().mMaxPenalty_TemplateLoopDG);
+  return true;
+}
+
+// The TaqMan window of a probe of melting temperature tp with the two primers, upper first;
+// each primer's primer-probe term is subtracted once it has passed.
+bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float& score) {
+  const MplxParams& m = e.mplxParams();
+  for (float tm : {tmUpper, tmLower}) {
+    const float d = tp - tm;
+    if (d < m.mPrimerProbeDiff - m.mPrimerProbeDiffRange || d > m.mPrimerProbeDiff + m.mPrimerProbeDiffRange)
+      return false;
+    score -= primerProbePenalty(e.params(), d, m.mPrimerProbeDiff);
+  }
+  countSetTest(e, SetTest::PrimerProbeDiff);
+  return true;
+}
+
+// A dimer check that rejects with a tuple failure code.
+bool dimerStep(SearchExpert& e, const std::string& x, const std::string& y, int failure, float& penalty) {
+  const DimerCheck c = checkDimers(e, x, y);
+  if (!c.passes) {
+    e.pairSearch().mTupleFailure = failure;
+    return false;
+  }
+  penalty = c.penalty;
+  return true;
+}
+
+// The same, computed once per cache lifetime: a cached value that is not negative is used
+// as it is; a positive new penalty is kept.
+bool cachedDimerStep(SearchExpert& e, float& cache, const std::string& x, const std::string& y, int failure,
+                     float& penalty) {
+  if (!(cache < 0.0f)) {
+    penalty = cache;
+    return true;
+  }
+  if (!dimerStep(e, x, y, failure, penalty)) return false;
+  if (penalty > 0.0f) cache = penalty;
+  return true;
+}
+
+// The GC terms of one product (low and high).
+float gcPenalty(const SearchParameters& p, float gcPercent) {
+  return gcLowPenalty(p, gcPercent) + gcHighPenalty(p, gcPercent);
+}
+
+// The Tm difference term when Tm differences are penalised, else the priming efficiency
+// term when efficiencies are, else 0. The efficiencies are computed only when needed.
+template <typename PE1, typename PE2>
+float tmOrPEPenalty(const SearchParameters& p, float tm1, float tm2, PE1 pe1, PE2 pe2) {
+  if (p.mPenalizeTm) return tmDiffPenalty(p, tm1, tm2);
+  if (p.mPenalize) return peDiffPenalty(p, pe1(), pe2());
+  return 0.0f;
+}
+
+}  // namespace
+
+// ---- product geometry ----
+
+std::int32_t productLength(std::int32_t sequenceLength, std::int32_t u, std::int32_t lu, std::int32_t l,
+                           std::int32_t ll) {
+  const std::int64_t U = u, LU = lu, L = l, LL = ll, N = sequenceLength;
+  if (U > L + LL - 1) return clampToInt32(std::max(L + LL, LL) + std::max(N - U, LU));
+  if (U + LU - 1 < L) return clampToInt32(L - U + LL);
+  return 0;
+}
+
+std::int32_t productLength(const SearchExpert& e, const Oligo* upper, const Oligo* lower) {
+  Side up, lo;
+  resolveSides(e, upper ? upper->mPos : 0, upper ? upper->mLength : 0, lower ? lower->mPos : 0,
+               lower ? lower->mLength : 0, up, lo);
+  return productLength(e.sequenceLength(), up.pos, up.length, lo.pos, lo.length);
+}
+
+std::int32_t productGCCount(const SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll) {
+  Side up, lo;
+  resolveSides(e, u, lu, l, ll, up, lo);
+  const std::int64_t U = up.pos, LU = up.length, L = lo.pos, LL = lo.length, N = e.sequenceLength();
+  std::int32_t between = 0;
+  if (U > L + LL - 1) {
+    between = templateGC(e, 0, std::min(N, L)) + templateGC(e, std::max<std::int64_t>(U + LU, 0), N);
+  } else if (U + LU - 1 < L) {
+    between = templateGC(e, std::max<std::int64_t>(U + LU, 0), std::min(L, N));
+  } else {
+    return 0;
+  }
+  return sideGC(e, up) + sideGC(e, lo) + between;
+}
+
+float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
+                          bool& stop) {
+  const bool stopAtFirst = stop;
+  stop = false;
+  std::span<TemplateLoop> loops = e.templateStructure().templateLoops();
+  const auto count = static_cast<std::int64_t>(loops.size());
+  if (count == 0) return 0.0f;
+  const SearchParameters& p = e.params();
+  const std::int64_t window = p.mTemplateWindowSize;
+  const float limit = e.mplxParams().mTemplateLoopDGLim;
+
+  const std::int64_t U = u, LU = lu, L = l, LL = ll, N = e.sequenceLength();
+  const bool wrapping = U >= L;
+  const std::int64_t e1 = std::max(U + LU, N), e2 = L + LL - 1, lo = std::min<std::int64_t>(L, 0);
+  auto inside = [&](const TemplateLoop& r) {
+    if (!wrapping) return r.pos >= U && r.cpos <= L + LL - 1;
+    return (r.pos >= U && (r.cpos <= e1 - 1 || r.cpos <= e2)) || (r.pos >= lo && r.cpos <= e2);
+  };
+  // In a product through the template's end, the part after the origin follows the end.
+  auto shifted = [&](std::int64_t x) {
+    if (wrapping && x < L + LL) {
+      x += e1 - 1;
+      if (L < 0) x -= L;
+    }
+    return x;
+  };
+  struct Interval {
+    std::int64_t first, last;
+  };
+  auto intervalOf = [&](std::int64_t k) {
+    const TemplateLoop& r = loops[static_cast<std::size_t>(k)];
+    return Interval{shifted(r.pos), shifted(r.cpos)};
+  };
+  auto intersect = [](const Interval& a, const Interval& b) { return a.first <= b.last && b.first <= a.last; };
+  auto record = [&](std::int64_t k) -> TemplateLoop& { return loops[static_cast<std::size_t>(k)]; };
+
+  for (std::int64_t i = 0; i < count; ++i) {
+    TemplateLoop& ri = record(i);
+    if (!inside(ri)) {
+      setMark(ri, 0);
+      continue;
+    }
+    if (ri.dG < limit) {
+      stop = true;
+      if (stopAtFirst) return 0.0f;
+    }
+    setMark(ri, 1);
+    const Interval ii = intervalOf(i);
+    for (std::int64_t j = std::max<std::int64_t>(0, i - window + 1); j < i; ++j) {
+      TemplateLoop& rj = record(j);
+      if (markOf(rj) <= 0) continue;
+      const Interval jj = intervalOf(j);
+      if (!intersect(ii, jj)) continue;
+      bool dropJ = false;
+      if (jj.first - ii.first == ii.last - jj.last) {  // the same centre
+        if (ri.dG <= rj.dG) {
+          dropJ = true;
+        } else {
+          setMark(ri, 0);
+          continue;
+        }
+      } else if (ri.dG - rj.dG > 2.0f) {
+        setMark(ri, 0);
+        break;
+      } else if (rj.dG - ri.dG > 2.0f) {
+        dropJ = true;
+      } else {
+        setMark(ri, markOf(ri) + 1);
+        setMark(rj, markOf(rj) + 1);
+      }
+      if (dropJ) {
+        setMark(rj, 0);
+        for (std::int64_t k = std::max<std::int64_t>(0, j - window + 1); k < i; ++k) {
+          if (k == j || !intersect(intervalOf(k), jj)) continue;
+          setMark(record(k), markOf(record(k)) - 1);
+        }
+      }
+    }
+  }
+
+  float penalty = 0.0f;
+  for (TemplateLoop& r : loops) {
+    if (markOf(r) <= 0) continue;
+    setMark(r, 0);
+    if (r.dG < p.mOK_TemplateLoopDG) penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
+  }
+  return penalty;
+}
+
+// ---- texts and priming efficiency ----
+
+std::string oligoText(const SearchExpert& e, const Oligo& o, bool upper) {
+  return oligoLetters(e.sequence(), e.sequenceLength(), e.rna(), o.mPos, o.mLength, upper);
+}
+
+std::string probeText(const SearchExpert& e, const Oligo& o, bool upper) {
+  const SearchParameters& p = e.params();
+  if (!isMethod(p.mSearchMethod, Method::Beacons)) return oligoText(e, o, upper);
+  return p.m5BeaconProbe + oligoText(e, o, upper) + p.m3BeaconProbe;
+}
+
+PECalculator& pairPECalculator(SearchExpert& e) {
+  std::unique_ptr<PECalculator>& calculator = e.pairSearch().mPECalculator;
+  if (!calculator) {
+    calculator = std::make_unique<PECalculator>();
+    initPECalculator(*calculator, e.rna());
+  }
+  return *calculator;
+}
+
+std::int16_t perfectPE(SearchExpert& e, const std::string& text) { return pairPECalculator(e).perfectPE(text.c_str()); }
+
+// ---- the dimer check ----
+
+DimerCheck checkDimers(const SearchExpert& e, std::string_view x, std::string_view y) {
+  const SearchParameters& p = e.params();
+  // The dimer search counts letters in 16 bits; oligo texts are far shorter.
+  const std::string top(x.substr(0, 32767)), bottom(y.substr(0, 32767));
+  DimerPair pair;
+  pair.top = top.c_str();
+  pair.bottom = bottom.c_str();
+  pair.topLength = static_cast<std::int16_t>(top.size());
+  pair.bottomLength = static_cast<std::int16_t>(bottom.size());
+  findDimers(pair, p.mDegrC, false, false, e.rna());
+
+  DimerCheck c;
+  c.a = pair.slotA.length >= 1 ? pair.slotA.dG : 0.0f;
+  c.b = pair.slotB.length >= 1 ? pair.slotB.dG : 0.0f;
+  c.m = std::min(c.a, c.b);
+  c.passes = !(e.mplxParams().m3DimLim > c.m);
+  if (p.mOK_3Dimer_Pairs > c.m) {
+    c.penalty = (p.mOK_3Dimer_Pairs - c.m) * p.mPenalty_3Dimer_Pairs;
+    if (std::fabs(c.a - c.b) > 1.0f) c.penalty *= 2.0f;
+  }
+  return c;
+}
+
+float pairDimerPenalty(const SearchExpert& e, std::string_view x, std::string_view y) {
+  return checkDimers(e, x, y).penalty;
+}
+
+// ---- penalty terms ----
+
+float cappedTerm(float term, std::int16_t cap) { return std::min(term, static_cast<float>(cap)); }
+
+float gcLowPenalty(const SearchParameters& p, float gcPercent) {
+  if (!(gcPercent < p.mOK_TemplateGCMin)) return 0.0f;
+  return cappedTerm((p.mOK_TemplateGCMin - gcPercent) * p.mPenalty_TemplateGCMin, p.mMaxPenalty_TemplateGCMin);
+}
+
+float gcHighPenalty(const SearchParameters& p, float gcPercent) {
+  if (!(gcPercent > p.mOK_TemplateGCMax)) return 0.0f;
+  return cappedTerm((gcPercent - p.mOK_TemplateGCMax) * p.mPenalty_TemplateGCMax, p.mMaxPenalty_TemplateGCMax);
+}
+
+float tmDiffPenalty(const SearchParameters& p, float tm1, float tm2) {
+  const float d = std::fabs(tm1 - tm2);
+  if (!(d > p.mOK_TmDiff)) return 0.0f;
+  return cappedTerm((d - p.mOK_TmDiff) * p.mPenalty_TmDiff, p.mMaxPenalty_TmDiff);
+}
+
+float peDiffPenalty(const SearchParameters& p, std::int32_t pe1, std::int32_t pe2) {
+  const std::int64_t d = std::llabs(std::int64_t{pe1} - pe2);
+  if (d <= p.mOK_PEDiff) return 0.0f;
+  return cappedTerm(static_cast<float>(d - p.mOK_PEDiff) * p.mPenalty_PEDiff, p.mMaxPenalty_PEDiff);
+}
+
+float productSizePenalty(const SearchParameters& p, std::int32_t length) {
+  if (length <= p.mOK_PCRProductSize) return 0.0f;
+  return cappedTerm(static_cast<float>(std::int64_t{length} - p.mOK_PCRProductSize) * p.mPenalty_PCRProductSize,
+                    p.mMaxPenalty_PCRProductSize);
+}
+
+float gapPenalty(const SearchParameters& p, std::int32_t gap) {
+  if (gap <= p.mOK_PrimersGap) return 0.0f;
+  return cappedTerm(static_cast<float>(std::int64_t{gap} - p.mOK_PrimersGap) * p.mPenalty_PrimersGap,
+                    p.mMaxPenalty_PrimersGap);
+}
+
+float primerProbePenalty(const SearchParameters& p, float d, float centre) {
+  return cappedTerm(std::fabs(d - centre) * p.mPenalty_PrimerProbeDiff, p.mMaxPenalty_PrimerProbeDiff);
+}
+
+float loopPrimersPenalty(const SearchParameters& p, float d) {
+  return cappedTerm(std::fabs(d - p.mOK_LoopPrimersDiff) * p.mPenalty_LoopPrimersDiff, p.mMaxPenalty_LoopPrimersDiff);
+}
+
+// ---- the candidate tests ----
+
+bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) {
+  if (upper == nullptr || lower == nullptr) return false;
+  const SearchParameters& p = e.params();
+  PairSearchState& st = e.pairSearch();
+  float score = (upper->mScore + lower->mScore) * 0.5f;
+  ++e.pairTests();
+
+  // Cover mode: a product inside one covered stretch adds nothing.
+  if (p.mCover && st.mCovered && !st.mCovered->notWithinOneInterval(upper->mPos, lower->mPos + lower->mLength - 1))
+    return false;
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
+
+  const std::string upperText = oligoText(e, *upper, true);
+  const std::string lowerText = oligoText(e, *lower, false);
+  const DimerCheck dimers = checkDimers(e, upperText, lowerText);
+  if (!dimers.passes) return false;
+  countSetTest(e, SetTest::Compatibility);
+  score -= cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs);
+
+  const float gc = gcPercentOf(
+      static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
+  score -= gcLowPenalty(p, gc);
+  score -= gcHighPenalty(p, gc);
+  score -= tmOrPEPenalty(
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, upperText); }, [&] { return perfectPE(e, lowerText); });
+  return addPair(e, upper, lower, storedScore(score), gc);
+}
+
+bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std::int32_t length) {
+  if (candidate == nullptr) return false;
+  const SearchParameters& p = e.params();
+  const SavedOligoInfo& saved = e.pairSearch().mSavedOligo;
+  const std::int32_t ls = saved.length();
+  float score = (saved.mScore + candidate->mScore) * 0.5f;
+  ++e.pairTests();
+
+  const std::int32_t u = savedIsUpper ? saved.mPos : candidate->mPos;
+  const std::int32_t lu = savedIsUpper ? ls : candidate->mLength;
+  const std::int32_t l = savedIsUpper ? candidate->mPos : saved.mPos;
+  const std::int32_t ll = savedIsUpper ? candidate->mLength : ls;
+  if (!templateLoopStep(e, u, lu, l, ll, score)) return false;
+
+  const std::string candidateText = oligoText(e, *candidate, !savedIsUpper);
+  const DimerCheck dimers = savedIsUpper ? checkDimers(e, saved.mSequence, candidateText)
+                                         : checkDimers(e, candidateText, saved.mSequence);
+  if (!dimers.passes) return false;
+  countSetTest(e, SetTest::Compatibility);
+  score -= cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs);
+
+  // Product letters beyond the template on the saved oligo's side count as the expected G
+  // and C content per letter.
+  const std::int32_t count = savedIsUpper ? productGCCount(e, saved.mPos, 0, candidate->mPos, candidate->mLength)
+                                          : productGCCount(e, candidate->mPos, candidate->mLength, saved.mPos, 0);
+  std::int64_t outside = savedIsUpper ? -(std::int64_t{saved.mPos} + ls) : std::int64_t{saved.mPos} - e.sequenceLength();
+  outside = std::max<std::int64_t>(outside, 0);
+  const float gc = gcPercentOf(static_cast<float>(count) + static_cast<float>(outside) * p.mGCContent, length);
+  score -= gcLowPenalty(p, gc);
+  score -= gcHighPenalty(p, gc);
+  score -= tmOrPEPenalty(
+      p, candidate->mTm, saved.mTm, [&] { return perfectPE(e, candidateText); },
+      [&] { return static_cast<std::int32_t>(saved.mPE); });
+  return savedIsUpper ? addPair(e, nullptr, candidate, storedScore(score), gc)
+                      : addPair(e, candidate, nullptr, storedScore(score), gc);
+}
+
+bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
+                     std::int32_t length) {
+  Oligo* probe = upperProbe != nullptr ? upperProbe : lowerProbe;
+  if (upper == nullptr || lower == nullptr || probe == nullptr) return false;
+  const bool probeIsUpper = upperProbe != nullptr;
+  const SearchParameters& p = e.params();
+  PairSearchState& st = e.pairSearch();
+  float score = ((upper->mScore + lower->mScore) + 4.0f * probe->mScore) / 6.0f;
+  ++e.pairTests();
+
+  const bool beacons = isMethod(p.mSearchMethod, Method::Beacons);
+  if (isMethod(p.mSearchMethod, Method::TaqMan)) {
+    if (!taqManWindow(e, probe->mTm, upper->mTm, lower->mTm, score)) return false;
+  } else if (beacons) {
+    // The stem of the beacon against each primer.
+    const MplxParams& m = e.mplxParams();
+    const float stemTm = probe->auxFloat();
+    float term = 0.0f;
+    for (const Oligo* primer : {upper, lower}) {
+      const float d = std::fabs(stemTm - primer->mTm);
+      if (d < m.mLoopPrimersDiff - m.mLoopPrimersDiffRange || d > m.mLoopPrimersDiff + m.mLoopPrimersDiffRange)
+        return false;
+      term = std::max(term, loopPrimersPenalty(p, d));
+    }
+    score -= term;
+    countSetTest(e, SetTest::LoopPrimersDiff);
+  }
+  score -= productSizePenalty(p, length);
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
+
+  // Arms of a beacon lie between the probe and the primers.
+  const auto arm5 = beacons ? static_cast<std::int64_t>(p.m5BeaconProbe.size()) : 0;
+  const auto arm3 = beacons ? static_cast<std::int64_t>(p.m3BeaconProbe.size()) : 0;
+  const std::int64_t nearArm = probeIsUpper ? arm5 : arm3;
+  const std::int64_t farArm = probeIsUpper ? arm3 : arm5;
+  const std::int64_t gapUpper = std::int64_t{probe->mPos} - (std::int64_t{upper->mPos} + upper->mLength) - nearArm;
+  const std::int64_t gapLower = std::int64_t{lower->mPos} - (std::int64_t{probe->mPos} + probe->mLength) - farArm;
+  score -= gapPenalty(p, clampToInt32(std::min(gapUpper, gapLower)));
+
+  const std::string upperText = oligoText(e, *upper, true);
+  const std::string lowerText = oligoText(e, *lower, false);
+  const std::string text = probeText(e, *probe, probeIsUpper);
+  float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
+  if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty) ||
+      !dimerStep(e, upperText, text, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
+      !dimerStep(e, lowerText, text, TupleFailure::kLowerPrimerProbe, lowerPenalty))
+    return false;
+  score -= cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs);
+  countSetTest(e, SetTest::Compatibility);
+
+  const float gc = gcPercentOf(
+      static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
+  score -= gcLowPenalty(p, gc);
+  score -= gcHighPenalty(p, gc);
+  score -= tmOrPEPenalty(
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, upperText); }, [&] { return perfectPE(e, lowerText); });
+  return addTriple(e, upper, lower, upperProbe, lowerProbe, storedScore(score), gc);
+}
+
+bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) {
+  if (upper == nullptr || lower == nullptr) return false;
+  const SearchParameters& p = e.params();
+  PairSearchState& st = e.pairSearch();
+  const SavedOligoInfo& probe = st.mSavedOligo;
+  const std::int64_t s = probe.mPos, ls = probe.length();
+  float score = ((upper->mScore + lower->mScore) + 4.0f * probe.mScore) / 6.0f;
+  ++e.pairTests();
+
+  if (!taqManWindow(e, probe.mTm, upper->mTm, lower->mTm, score)) return false;
+  score -= productSizePenalty(p, length);
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
+  score -= gapPenalty(p, clampToInt32(std::min(s - (std::int64_t{upper->mPos} + upper->mLength),
+                                               std::int64_t{lower->mPos} - (s + ls))));
+
+  const std::string upperText = oligoText(e, *upper, true);
+  const std::string lowerText = oligoText(e, *lower, false);
+  float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
+  if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty) ||
+      !dimerStep(e, upperText, probe.mSequence, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
+      !dimerStep(e, lowerText, probe.mSequence, TupleFailure::kLowerPrimerProbe, lowerPenalty))
+    return false;
+  score -= cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs);
+  countSetTest(e, SetTest::Compatibility);
+
+  const float gc = gcPercentOf(
+      static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
+  score -= gcLowPenalty(p, gc);
+  score -= gcHighPenalty(p, gc);
+  score -= tmOrPEPenalty(
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, upperText); }, [&] { return perfectPE(e, lowerText); });
+  return addTriple(e, upper, lower, nullptr, nullptr, storedScore(score), gc);
+}
+
+bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, std::int32_t length) {
+  if (probe == nullptr) return false;
+  const SearchParameters& p = e.params();
+  PairSearchState& st = e.pairSearch();
+  const SavedOligoInfo& su = st.mSelectedUpper;
+  const SavedOligoInfo& sl = st.mSelectedLower;
+  float score = ((su.mScore + sl.mScore) + 4.0f * probe->mScore) / 6.0f;
+  ++e.pairTests();
+
+  if (!taqManWindow(e, probe->mTm, su.mTm, sl.mTm, score)) return false;
+  score -= productSizePenalty(p, length);
+  if (!templateLoopStep(e, su.mPos, su.length(), sl.mPos, sl.length(), score)) return false;
+  score -= gapPenalty(p, clampToInt32(std::min(std::int64_t{probe->mPos} - su.mPos - su.length(),
+                                               std::int64_t{sl.mPos} - probe->mLength - probe->mPos)));
+
+  const std::string text = probeText(e, *probe, probeIsUpper);
+  float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
+  if (!cachedDimerStep(e, st.mPairDimerPenalty, su.mSequence, sl.mSequence, TupleFailure::kPrimerPair, pairPenalty) ||
+      !dimerStep(e, su.mSequence, text, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
+      !dimerStep(e, sl.mSequence, text, TupleFailure::kLowerPrimerProbe, lowerPenalty))
+    return false;
+  score -= cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs);
+  countSetTest(e, SetTest::Compatibility);
+
+  const float gc = gcPercentOf(static_cast<float>(productGCCount(e, su.mPos, 0, sl.mPos, 0)), length);
+  score -= gcLowPenalty(p, gc);
+  score -= gcHighPenalty(p, gc);
+  score -= tmOrPEPenalty(
+      p, su.mTm, sl.mTm, [&] { return perfectPE(e, su.mSequence); }, [&] { return perfectPE(e, sl.mSequence); });
+
+  // Appended as it is: the probes between two fixed primers do not compete for sites.
+  auto* result = new Tuple();
+  (probeIsUpper ? result->mUpperProbe : result->mLowerProbe) = probe;
+  result->mScore = storedScore(score);
+  result->mGC = gcTenths(gc);
+  if (!e.sets()) e.sets().reset(new List<Set*>());
+  e.sets()->append(result);
+  if (e.sets()->count() > p.mMaxPair) removeWorstSet(e);
+  return true;
+}
+
+bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,
+                std::int32_t length, std::int32_t innerLength) {
+  if (upper == nullptr || lower == nullptr || innerUpper == nullptr || innerLower == nullptr) return false;
+  const SearchParameters& p = e.params();
+  PairSearchState& st = e.pairSearch();
+  float score = (upper->mScore + lower->mScore + innerUpper->mScore + innerLower->mScore) * 0.25f;
+  ++e.pairTests();
+
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
+  score -= gapPenalty(p, clampToInt32(std::int64_t{innerUpper->mPos} - upper->mLength - upper->mPos));
+  score -= gapPenalty(p, clampToInt32(std::int64_t{lower->mPos} - innerLower->mLength - innerLower->mPos));
+
+  const std::string u = oligoText(e, *upper, true);
+  const std::string l = oligoText(e, *lower, false);
+  const std::string u2 = oligoText(e, *innerUpper, true);
+  const std::string l2 = oligoText(e, *innerLower, false);
+  float pen6 = 0.0f, pen5 = 0.0f, pen4 = 0.0f, pen2 = 0.0f, pen3 = 0.0f, pen1 = 0.0f;
+  if (!cachedDimerStep(e, st.mPairDimerPenalty, u, l, TupleFailure::kPrimerPair, pen6) ||
+      !cachedDimerStep(e, st.mUpperInnerDimerPenalty, u, u2, TupleFailure::kOuterUpperInnerUpper, pen5) ||
+      !dimerStep(e, u, l2, TupleFailure::kOuterUpperInnerLower, pen4) ||
+      !dimerStep(e, l, l2, TupleFailure::kOuterLowerInnerLower, pen2) ||
+      !cachedDimerStep(e, st.mLowerInnerDimerPenalty, l, u2, TupleFailure::kOuterLowerInnerUpper, pen3) ||
+      !dimerStep(e, l2, u2, TupleFailure::kInnerLowerInnerUpper, pen1))
+    return false;
+  score -= cappedTerm(std::max({pen6, pen5, pen4, pen2, pen3, pen1}), p.mMaxPenalty_3Dimer_Pairs);
+  countSetTest(e, SetTest::Compatibility);
+
+  const float gc = gcPercentOf(
+      static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
+  const float innerGc = gcPercentOf(static_cast<float>(productGCCount(e, innerUpper->mPos, innerUpper->mLength,
+                                                                      innerLower->mPos, innerLower->mLength)),
+                                    innerLength);
+  score -= std::max(gcPenalty(p, gc), gcPenalty(p, innerGc));
+  const float outerTerm = tmOrPEPenalty(
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, u); }, [&] { return perfectPE(e, l); });
+  const float innerTerm = tmOrPEPenalty(
+      p, innerUpper->mTm, innerLower->mTm, [&] { return perfectPE(e, u2); }, [&] { return perfectPE(e, l2); });
+  score -= std::max(outerTerm, innerTerm);
+  return addQuadruple(e, upper, lower, innerUpper, innerLower, storedScore(score), gc, innerGc);
+}
+
+}  // namespace tavrel
