@@ -22,6 +22,7 @@
 #include "search/records.h"
 #include "search/search_codes.h"
 #include "search/search_parameters.h"
+#include "template/cover_state.h"
 
 namespace tavrel {
 
@@ -155,6 +156,9 @@ class SearchExpert {
   void pointFinderAtTemplate(bool upper);
   OwnedList<Set*>& sets() { return mSets; }
   const OwnedList<Set*>& sets() const { return mSets; }
+  // Cover mode: covered and uncovered stretches and the gaps still open.
+  CoverState& coverState() { return mCoverState; }
+  const CoverState& coverState() const { return mCoverState; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -184,6 +188,7 @@ class SearchExpert {
   OwnedList<Set*> mSets;
   OwnedList<TDBExport*> mDBExport;
   int mScoringStrand = -1;
+  CoverState mCoverState;
 
   std::atomic<std::int32_t> mInterruptMask{0};
 };
