@@ -44,4 +44,12 @@ public class SearchExpert {
                                       Object readerA, Object readerB);
     public native int createOligo(int id, int position, int length, boolean upper, boolean primer,
                                   boolean beacon);
+
+    // Use marks, the background result limit, search counters and covered regions.
+    public native void markOligos();
+    public native void retainBestResults();
+    public native void exportStatistics();
+    public native void exportStatistics(boolean upper);
+    public native void exportSetSearchStatistics();
+    public native void exportRegions();
 }
