@@ -48,4 +48,11 @@ public class SearchExpert {
     // Results made from the database export records.
     public native void createAssociation(int i1, int i2, int i3, int i4);
     public native int findRecordIndex(int id);
+    // Use marks, the background result limit, search counters and covered regions.
+    public native void markOligos();
+    public native void retainBestResults();
+    public native void exportStatistics();
+    public native void exportStatistics(boolean upper);
+    public native void exportSetSearchStatistics();
+    public native void exportRegions();
 }

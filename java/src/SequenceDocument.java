@@ -42,4 +42,17 @@ public class SequenceDocument {
         mDegenerateCalls++;
         return mDegenerate;
     }
+
+    // Written by the search engine's statistics and cover-region exports.
+    public int mCheckedUpperOligos;
+    public int[] mUpperAccepted;
+    public int mCheckedLowerOligos;
+    public int[] mLowerAccepted;
+    public int[] mOtherFilesStat;
+    public int[] mConsPrimersStat;
+    public int[] mConsProbesStat;
+    public int mCheckedSets;
+    public int[] mSetStat;
+    public int[] mCoveredRegion;
+    public int[] mUncoveredRegion;
 }

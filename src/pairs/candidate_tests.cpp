@@ -381,12 +381,12 @@ float loopPrimersPenalty(const SearchParameters& p, float d) {
 bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) {
   if (upper == nullptr || lower == nullptr) return false;
   const SearchParameters& p = e.params();
-  PairSearchState& st = e.pairSearch();
   float score = (upper->mScore + lower->mScore) * 0.5f;
   ++e.pairTests();
 
   // Cover mode: a product inside one covered stretch adds nothing.
-  if (p.mCover && st.mCovered && !st.mCovered->notWithinOneInterval(upper->mPos, lower->mPos + lower->mLength - 1))
+  const auto& covered = e.coverState().mCovered;
+  if (p.mCover && covered && !covered->notWithinOneInterval(upper->mPos, lower->mPos + lower->mLength - 1))
     return false;
   if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
 

@@ -73,10 +73,7 @@ struct PairSearchState {
   // with the result that displaced it; newest first. Present only during one search that
   // keeps oligos apart (no overlapping oligos, or each oligo in one result only).
   DisplacedList mDisplaced;
-  // Cover modes: the template stretches covered by admitted products, and the start/end
-  // pairs of the selected region still to be covered (gap cover).
-  std::unique_ptr<Region> mCovered;
-  std::optional<std::vector<std::int32_t>> mGaps;
+  // (The covered region and the open gaps of the cover modes are the engine's CoverState.)
 
   // Set by a test that met a template loop more stable than the multiplex limit: the
   // enumeration stops trying partners for the current outer oligo.

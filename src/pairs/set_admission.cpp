@@ -335,7 +335,6 @@ std::int16_t gcTenths(float gcPercent) {
 
 bool addPair(SearchExpert& e, Oligo* upper, Oligo* lower, std::int16_t score, float gcPercent) {
   const SearchParameters& p = e.params();
-  PairSearchState& st = e.pairSearch();
   List<Set*>& sets = setsOf(e);
 
   // One entry per primer pair: the same upper position and the same product end.
@@ -390,8 +389,9 @@ bool addPair(SearchExpert& e, Oligo* upper, Oligo* lower, std::int16_t score, fl
   if (!p.mCover) {
     if (overLimit(e)) removeWorstSet(e);
   } else {
-    if (!st.mCovered) st.mCovered = std::make_unique<Region>();
-    st.mCovered->addInterval(ns.u, ns.end - 1);
+    auto& covered = e.coverState().mCovered;
+    if (!covered) covered.emplace();
+    covered->addInterval(ns.u, ns.end - 1);
   }
   return true;
 }

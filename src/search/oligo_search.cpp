@@ -496,7 +496,7 @@ void admitCandidate(SearchExpert& e, List<Oligo*>& list, Oligo* x) {
   addResult(e, list, x);
 }
 
-void removeWorst(List<Oligo*>& list) {
+void removeWorst(List<Oligo*>& list, bool deleteWorst) {
   float m = 32767.0f;
   List<Oligo*>::Node* worst = nullptr;
   for (auto* node = list.head(); node != nullptr; node = node->mNext) {
@@ -510,7 +510,7 @@ void removeWorst(List<Oligo*>& list) {
   if (worst == nullptr) return;
   Oligo* o = worst->mElement;
   list.remove(o);
-  delete o;
+  if (deleteWorst) delete o;
 }
 
 void keepNonOverlapping(List<Oligo*>& list) {

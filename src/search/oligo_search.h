@@ -30,7 +30,10 @@ OwnedList<Oligo*>& resultList(SearchExpert& e, bool upper);
 // Retention rules, exposed for the tests.
 void admitCandidate(SearchExpert& e, List<Oligo*>& list, Oligo* x);
 void addResult(SearchExpert& e, List<Oligo*>& list, Oligo* x);
-void removeWorst(List<Oligo*>& list);
+// Unlinks the worst oligo: walking the list with a running minimum m (from 32767, the integer
+// part of each new candidate's score), the last oligo whose score is at most m. Deletes it
+// when deleteWorst is set; otherwise the caller still owns it.
+void removeWorst(List<Oligo*>& list, bool deleteWorst = true);
 void keepNonOverlapping(List<Oligo*>& list);
 
 }  // namespace tavrel

@@ -24,6 +24,7 @@
 #include "search/search_codes.h"
 #include "search/search_parameters.h"
 #include "template/template_structure.h"
+#include "template/cover_state.h"
 
 namespace tavrel {
 
@@ -163,6 +164,9 @@ class SearchExpert {
   // Palindromes, stems and the template loop list (scan bounds and records).
   TemplateStructure& templateStructure() { return mTemplateStructure; }
   const TemplateStructure& templateStructure() const { return mTemplateStructure; }
+  // Cover mode: covered and uncovered stretches and the gaps still open.
+  CoverState& coverState() { return mCoverState; }
+  const CoverState& coverState() const { return mCoverState; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -194,6 +198,7 @@ class SearchExpert {
   int mScoringStrand = -1;
   PairSearchState mPairSearch;
   TemplateStructure mTemplateStructure;
+  CoverState mCoverState;
 
   std::atomic<std::int32_t> mInterruptMask{0};
 };
