@@ -55,4 +55,6 @@ public class SearchExpert {
     public native void exportStatistics(boolean upper);
     public native void exportSetSearchStatistics();
     public native void exportRegions();
+    // Pair search.
+    public native boolean searchForPairs(Object listener);
 }

@@ -27,6 +27,11 @@ public class SequenceDocument {
     public Object mLowerStrandSearchParamsRef = new StrandSearchParameters();
     public Object mMplxParamsRef = new MplxParameters();
     public boolean mDegenerate;
+    // Saved oligos of the partner, saved-probe and selected-primers searches.
+    public SavedOligo mForwardPrimer;
+    public SavedOligo mReversePrimer;
+    public SavedOligo mUpperOligo;
+    public SavedOligo mLowerOligo;
     public int mDegenerateCalls;
 
     public SequenceDocument(byte[] sequence, boolean rna) {

@@ -14,6 +14,12 @@ final class SearchTestSupport {
     /** {position, length, score, Tm x 10, mAux bits} per oligo of a list; null without it. */
     static native int[] oligoList(SearchExpert expert, boolean upper, boolean probes);
 
+    /**
+     * The result list: {kind (0 pair, 1 tuple), upper, lower, upper probe, lower probe positions
+     * (-1 for none), score, GC x 10, inner GC x 10} per entry; null without a list.
+     */
+    static native int[] resultSets(SearchExpert expert);
+
     static native boolean isInSearchRegion(SearchExpert expert, int start, int length, boolean upper);
 
     /** The engine's state as a map from member name to its printed value. */

@@ -69,3 +69,27 @@ Java_SearchTestSupport_oligoList(JNIEnv* env, jclass, jobject searchExpert, jboo
     return array;
   });
 }
+
+// The result list as {kind (0 pair, 1 tuple), upper, lower, upper probe, lower probe
+// positions (-1 for none), score, GC x 10, inner GC x 10} per entry; null without a list.
+TAVREL_NATIVE(jintArray)
+Java_SearchTestSupport_resultSets(JNIEnv* env, jclass, jobject searchExpert) {
+  return guarded<jintArray>(nullptr, [&]() -> jintArray {
+    SearchExpert* engine = engineOf(env, searchExpert);
+    if (engine == nullptr || !engine->sets()) return nullptr;
+    auto pos = [](const Oligo* o) { return o ? o->mPos : -1; };
+    std::vector<jint> values;
+    for (auto* node = engine->sets()->head(); node != nullptr; node = node->mNext) {
+      if (auto* pair = dynamic_cast<const Pair*>(node->mElement)) {
+        values.insert(values.end(), {0, pos(pair->mUpper), pos(pair->mLower), -1, -1, pair->mScore, pair->mGC, 0});
+      } else if (auto* tuple = dynamic_cast<const Tuple*>(node->mElement)) {
+        values.insert(values.end(), {1, pos(tuple->mUpper), pos(tuple->mLower), pos(tuple->mUpperProbe),
+                                     pos(tuple->mLowerProbe), tuple->mScore, tuple->mGC, tuple->mInnerGC});
+      }
+    }
+    jintArray array = env->NewIntArray(static_cast<jsize>(values.size()));
+    if (array != nullptr && !values.empty())
+      env->SetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    return array;
+  });
+}

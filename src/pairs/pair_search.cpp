@@ -1,0 +1,477 @@
+#include "pairs/pair_search.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "chem/nucleotides.h"
+#include "chem/target_duplex.h"
+#include "pairs/candidate_tests.h"
+#include "pairs/set_admission.h"
+#include "template/cover_regions.h"
+#include "template/region.h"
+
+namespace tavrel {
+
+namespace {
+
+using Node = List<Oligo*>::Node;
+
+Node* headOf(const OwnedList<Oligo*>& list) { return list ? list->head() : nullptr; }
+std::int32_t countOf(const OwnedList<Oligo*>& list) { return list ? list->count() : 0; }
+std::int32_t setCount(const SearchExpert& e) { return e.sets() ? e.sets()->count() : 0; }
+
+// Progress of an enumeration: 1000 / N per outer item, a report every 10 items, the number
+// of results as the extra value; nothing while an interrupt is pending.
+class PairProgress {
+ public:
+  PairProgress(const SearchExpert& e, ProgressSink* sink, std::int64_t items)
+      : mEngine(e), mReporter(sink, e.interruptWord(), 2, 10),
+        mStep(items > 0 ? 1000.0f / static_cast<float>(items) : 0.0f) {}
+  void step() {
+    mValue += mStep;
+    mReporter.report(mValue, setCount(mEngine), false);
+  }
+  void at(float value) { mReporter.report(value, setCount(mEngine), true); }
+  void finish() { at(1000.0f); }
+
+ private:
+  const SearchExpert& mEngine;
+  ProgressReporter mReporter;
+  float mStep;
+  float mValue = 0.0f;
+};
+
+// The orientation rule and the product gates: the product length of the pair, or 0 when the
+// pair is not to be tested.
+std::int32_t gatedLength(const SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
+                         bool inverse) {
+  const bool oriented = inverse ? u >= l : l >= u;
+  if (!oriented) return 0;
+  const std::int32_t length = productLength(e.sequenceLength(), u, lu, l, ll);
+  const SearchParameters& p = e.params();
+  if (length < p.mMinProdLen || length > p.mMaxProdLen) return 0;
+  if (std::int64_t{length} - lu - ll < 1) return 0;
+  return length;
+}
+
+std::int32_t gatedLength(const SearchExpert& e, const Oligo* U, const Oligo* L, bool inverse) {
+  return gatedLength(e, U->mPos, U->mLength, L->mPos, L->mLength, inverse);
+}
+
+bool inRegion(const SearchExpert& e, const Oligo* U, const Oligo* L) {
+  return pairInSelectedRegion(e, U->mPos, U->mLength, L->mPos, L->mLength);
+}
+
+void plainPairs(SearchExpert& e, ProgressSink* sink) {
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  if (!su.mPrimers || !sl.mPrimers) return;
+  PairSearchState& ps = e.pairSearch();
+  PairProgress progress(e, sink, countOf(su.mPrimers));
+  ps.mLongestOligo = std::max(su.mParams.mMaxOligoLength, sl.mParams.mMaxOligoLength);
+  const bool inverse = e.params().mInverse;
+  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
+    if (e.interrupted()) return;
+    for (Node* l = headOf(sl.mPrimers); l != nullptr; l = l->mNext) {
+      if (e.interrupted()) return;
+      ps.mStopInner = false;
+      ps.mTupleFailure = TupleFailure::kNone;
+      const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);
+      if (length > 0 && inRegion(e, u->mElement, l->mElement)) pairTest(e, u->mElement, l->mElement, length);
+      if (ps.mStopInner) break;
+    }
+    progress.step();
+  }
+}
+
+void partnerSearch(SearchExpert& e, ProgressSink* sink, bool savedIsUpper) {
+  const OwnedList<Oligo*>& candidates = e.strand(!savedIsUpper).mPrimers;
+  if (!candidates) return;
+  PairSearchState& ps = e.pairSearch();
+  const SavedOligoInfo& saved = ps.mSavedOligo;
+  PairProgress progress(e, sink, candidates->count());
+  const bool inverse = e.params().mInverse;
+  for (Node* k = candidates->head(); k != nullptr; k = k->mNext) {
+    if (e.interrupted()) return;
+    ps.mStopInner = false;
+    const Oligo* K = k->mElement;
+    const std::int32_t length =
+        savedIsUpper ? gatedLength(e, saved.mPos, saved.length(), K->mPos, K->mLength, inverse)
+                     : gatedLength(e, K->mPos, K->mLength, saved.mPos, saved.length(), inverse);
+    if (length > 0) savedPartnerTest(e, k->mElement, savedIsUpper, length);
+    progress.step();
+    if (ps.mStopInner) return;
+  }
+}
+
+void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  if (!su.mPrimers || !sl.mPrimers || (!su.mProbes && !sl.mProbes)) {
+    PairProgress(e, sink, 0).finish();
+    return;
+  }
+  PairSearchState& ps = e.pairSearch();
+  PairProgress progress(e, sink, std::int64_t{countOf(sl.mPrimers)} * countOf(su.mPrimers));
+  const SearchParameters& p = e.params();
+  const auto a5 = arms ? static_cast<std::int32_t>(p.m5BeaconProbe.size()) : 0;
+  const auto a3 = arms ? static_cast<std::int32_t>(p.m3BeaconProbe.size()) : 0;
+  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
+    if (e.interrupted()) return;
+    ps.mStopInner = false;
+    Oligo* U = u->mElement;
+    for (Node* l = headOf(sl.mPrimers); l != nullptr; l = l->mNext) {
+      if (e.interrupted()) return;
+      Oligo* L = l->mElement;
+      ps.mTupleFailure = TupleFailure::kNone;
+      ps.mPairDimerPenalty = -1.0f;
+      const std::int32_t length = gatedLength(e, U, L, false);
+      bool stop = length == 0;
+      for (bool upperList : {true, false}) {
+        if (stop) break;
+        const std::int32_t nearArm = upperList ? a5 : a3;
+        const std::int32_t farArm = upperList ? a3 : a5;
+        for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr && !stop; q = q->mNext) {
+          if (e.interrupted()) return;
+          Oligo* P = q->mElement;
+          if (P->mPos >= L->mPos) break;  // the list is in position order: no later probe fits
+          const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
+                            std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
+          if (!fits || !inRegion(e, U, L)) continue;
+          probeTripleTest(e, U, L, upperList ? P : nullptr, upperList ? nullptr : P, length);
+          stop = ps.mStopInner || ps.mTupleFailure == TupleFailure::kPrimerPair;
+        }
+      }
+      progress.step();
+      if (ps.mStopInner) break;
+    }
+  }
+  progress.finish();
+}
+
+void pairsAroundSavedProbe(SearchExpert& e, ProgressSink* sink) {
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  if (!su.mPrimers || !sl.mPrimers) {
+    PairProgress(e, sink, 0).finish();
+    return;
+  }
+  PairSearchState& ps = e.pairSearch();
+  const std::int64_t s = ps.mSavedOligo.mPos;
+  const std::int64_t ls = ps.mSavedOligo.length();
+  PairProgress progress(e, sink, std::int64_t{countOf(sl.mPrimers)} * countOf(su.mPrimers));
+  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
+    if (e.interrupted()) return;
+    ps.mStopInner = false;
+    Oligo* U = u->mElement;
+    for (Node* l = headOf(sl.mPrimers); l != nullptr; l = l->mNext) {
+      if (e.interrupted()) return;
+      Oligo* L = l->mElement;
+      ps.mTupleFailure = TupleFailure::kNone;
+      ps.mPairDimerPenalty = -1.0f;
+      const std::int32_t length = gatedLength(e, U, L, false);
+      if (length > 0) {
+        if (s < std::int64_t{U->mPos} + U->mLength) break;  // the probe overlaps this upper primer
+        if (s + ls < L->mPos) savedProbeTest(e, U, L, length);
+      }
+      progress.step();
+      if (ps.mStopInner) break;
+    }
+  }
+  progress.finish();
+}
+
+void probesBetweenSelectedPrimers(SearchExpert& e, ProgressSink* sink) {
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  PairProgress progress(e, sink, 0);
+  if (!su.mProbes && !sl.mProbes) {
+    progress.finish();
+    return;
+  }
+  PairSearchState& ps = e.pairSearch();
+  const std::int32_t length = productLength(e, nullptr, nullptr);
+  ps.mStopInner = false;
+  ps.mTupleFailure = TupleFailure::kNone;
+  ps.mPairDimerPenalty = -1.0f;
+  const std::int64_t after = std::int64_t{ps.mSelectedUpper.mPos} + ps.mSelectedUpper.length();
+  const std::int64_t before = ps.mSelectedLower.mPos;
+  bool stop = false;
+  for (bool upperList : {true, false}) {
+    for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr && !stop; q = q->mNext) {
+      if (e.interrupted()) return;
+      Oligo* P = q->mElement;
+      if (P->mPos >= after && std::int64_t{P->mPos} + P->mLength < before) {
+        selectedPrimersProbeTest(e, P, upperList, length);
+        stop = ps.mStopInner || ps.mTupleFailure == TupleFailure::kPrimerPair;
+      }
+    }
+  }
+  progress.finish();
+}
+
+void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  if (!su.mPrimers || !sl.mPrimers) return;
+  PairSearchState& ps = e.pairSearch();
+  PairProgress progress(e, sink, std::int64_t{countOf(sl.mPrimers)} * countOf(su.mPrimers));
+  const std::int32_t base = (su.mParams.mMaxOligoLength + sl.mParams.mMaxOligoLength) / 2;
+  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
+    if (e.interrupted()) return;
+    ps.mStopInner = false;
+    Oligo* U = u->mElement;
+    for (Node* l = headOf(sl.mPrimers); l != nullptr && !ps.mStopInner; l = l->mNext) {
+      if (e.interrupted()) return;
+      Oligo* L = l->mElement;
+      ps.mTupleFailure = TupleFailure::kNone;
+      ps.mPairDimerPenalty = -1.0f;
+      const std::int32_t length = gatedLength(e, U, L, false);
+      if (length > 0) {
+        const std::int32_t maxGap = std::max(static_cast<std::int32_t>(length * 0.05), base);
+        for (Node* u2 = u->mNext; u2 != nullptr && !ps.mStopInner; u2 = u2->mNext) {
+          if (e.interrupted()) return;
+          Oligo* U2 = u2->mElement;
+          ps.mTupleFailure = TupleFailure::kNone;
+          ps.mUpperInnerDimerPenalty = ps.mLowerInnerDimerPenalty = -1.0f;
+          const std::int64_t g1 = std::int64_t{U2->mPos} - (std::int64_t{U->mPos} + U->mLength) - 1;
+          if (g1 < 0) continue;
+          if (g1 > maxGap) break;
+          for (Node* l2 = l->mPrev; l2 != nullptr; l2 = l2->mPrev) {
+            if (e.interrupted()) return;
+            Oligo* L2 = l2->mElement;
+            const std::int64_t g2 = std::int64_t{L->mPos} - (std::int64_t{L2->mPos} + L2->mLength) - 1;
+            if (g2 < 0) continue;
+            if (g2 > maxGap) break;
+            if (inRegion(e, U, L)) nestedTest(e, U, L, U2, L2, length, productLength(e, U2, L2));
+            if (ps.mStopInner) break;
+            const int f = ps.mTupleFailure;
+            if (f == TupleFailure::kPrimerPair || f == TupleFailure::kOuterUpperInnerUpper ||
+                f == TupleFailure::kOuterLowerInnerUpper)
+              break;
+          }
+          if (ps.mTupleFailure == TupleFailure::kPrimerPair) break;
+        }
+      }
+      progress.step();
+    }
+  }
+}
+
+// ---- cover modes ----
+
+// Merges two lists by position, taking the earlier list's next oligo only when its position
+// is strictly smaller (ties go to the current list).
+struct MergedCursor {
+  Node* earlier;
+  Node* current;
+  // The next oligo and whether it came from the earlier list; false at the end.
+  bool next(Oligo*& o, bool& fromEarlier) {
+    if (earlier == nullptr && current == nullptr) return false;
+    fromEarlier = current == nullptr || (earlier != nullptr && earlier->mElement->mPos < current->mElement->mPos);
+    Node*& from = fromEarlier ? earlier : current;
+    o = from->mElement;
+    from = from->mNext;
+    return true;
+  }
+};
+
+float coveredPerMille(const SearchExpert& e, std::int64_t total) {
+  const auto& covered = e.coverState().mCovered;
+  if (!covered || total <= 0) return 0.0f;
+  return static_cast<float>(covered->totalLength()) / static_cast<float>(total) * 1000.0f;
+}
+
+std::int64_t selectedTotal(const SearchExpert& e) {
+  const auto& r = e.selectedRegion();
+  return r ? Region::totalLength(r->data(), static_cast<std::int32_t>(r->size())) : 0;
+}
+
+bool coverListsPresent(const SearchExpert& e) {
+  const StrandState& su = e.strand(true);
+  const StrandState& sl = e.strand(false);
+  return (su.mPrimers && (sl.mEarlierPrimers || sl.mPrimers)) || (sl.mPrimers && (su.mEarlierPrimers || su.mPrimers));
+}
+
+void overlappingCover(SearchExpert& e, ProgressSink* sink) {
+  CoverState& cover = e.coverState();
+  const std::int64_t total = selectedTotal(e);
+  if (cover.mCovered) {
+    updateUncovered(e);
+    updateSearchRegions(e);
+  } else {
+    cover.mCovered.emplace();
+  }
+  if (!coverListsPresent(e)) return;
+  PairProgress progress(e, sink, 0);
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  MergedCursor uppers{headOf(su.mEarlierPrimers), headOf(su.mPrimers)};
+  Oligo* U = nullptr;
+  bool upperEarlier = false;
+  while (uppers.next(U, upperEarlier)) {
+    if (e.interrupted()) return;
+    MergedCursor lowers{upperEarlier ? nullptr : headOf(sl.mEarlierPrimers), headOf(sl.mPrimers)};
+    Oligo* L = nullptr;
+    bool lowerEarlier = false;
+    while (lowers.next(L, lowerEarlier)) {
+      if (e.interrupted()) return;
+      if (L->mPos < U->mPos) continue;
+      const std::int32_t length = gatedLength(e, U, L, false);
+      if (length > 0 && inRegion(e, U, L)) pairTest(e, U, L, length);
+    }
+    progress.at(coveredPerMille(e, total));
+  }
+}
+
+// One gap of the gap cover: products chained from `start` towards `end`; advances start.
+void coverGap(SearchExpert& e, std::int32_t& start, std::int32_t end, PairProgress& progress, std::int64_t total) {
+  if (!coverListsPresent(e)) return;
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  const std::int32_t gap = e.params().mGap;
+  Node* earlierU = headOf(su.mEarlierPrimers);
+  Node* currentU = headOf(su.mPrimers);
+  while (!e.interrupted()) {
+    // The next upper primer: the first at or after start in each list, when near enough.
+    auto firstFrom = [&](Node*& n) -> Node* {
+      while (n != nullptr && n->mElement->mPos < start) n = n->mNext;
+      return (n != nullptr && std::int64_t{n->mElement->mPos} - start <= gap) ? n : nullptr;
+    };
+    Node* a = firstFrom(earlierU);
+    Node* b = firstFrom(currentU);
+    if (a == nullptr && b == nullptr) return;
+    const bool upperEarlier = b == nullptr || (a != nullptr && a->mElement->mPos < b->mElement->mPos);
+    Oligo* U = upperEarlier ? a->mElement : b->mElement;
+    (upperEarlier ? earlierU : currentU) = (upperEarlier ? a : b)->mNext;
+
+    // Its lower primers, from the start of each lower list.
+    Node* earlierL = upperEarlier ? nullptr : headOf(sl.mEarlierPrimers);
+    Node* currentL = headOf(sl.mPrimers);
+    while (!e.interrupted()) {
+      auto offered = [&](Node*& n) -> Node* {
+        while (n != nullptr && n->mElement->mPos <= U->mPos) n = n->mNext;
+        if (n == nullptr) return nullptr;
+        if (std::int64_t{n->mElement->mPos} + n->mElement->mLength > end) {
+          n = nullptr;  // passed over: every later lower primer ends later still
+          return nullptr;
+        }
+        return n;
+      };
+      Node* x = offered(earlierL);
+      Node* y = offered(currentL);
+      if (x == nullptr && y == nullptr) break;
+      const bool lowerEarlier = y == nullptr || (x != nullptr && x->mElement->mPos < y->mElement->mPos);
+      Oligo* L = lowerEarlier ? x->mElement : y->mElement;
+      (lowerEarlier ? earlierL : currentL) = (lowerEarlier ? x : y)->mNext;
+      const std::int32_t length = productLength(e.sequenceLength(), U->mPos, U->mLength, L->mPos, L->mLength);
+      const SearchParameters& p = e.params();
+      if (length >= p.mMinProdLen && length <= p.mMaxProdLen && std::int64_t{length} - U->mLength - L->mLength >= 1 &&
+          pairTest(e, U, L, length))
+        start = L->mPos + L->mLength;
+    }
+    progress.at(coveredPerMille(e, total));
+  }
+}
+
+void gapCover(SearchExpert& e, ProgressSink* sink) {
+  CoverState& cover = e.coverState();
+  const std::int64_t total = selectedTotal(e);
+  if (!cover.mCovered) cover.mCovered.emplace();
+  else updateSearchRegions(e);
+  if (!cover.mGaps) cover.mGaps = e.selectedRegion() ? *e.selectedRegion() : std::vector<std::int32_t>{};
+  PairProgress progress(e, sink, 0);
+  progress.at(coveredPerMille(e, total));
+  std::vector<std::int32_t>& gaps = *cover.mGaps;
+  std::size_t i = 0;
+  while (i + 1 < gaps.size() && !e.interrupted()) {
+    std::int32_t start = gaps[i];
+    coverGap(e, start, gaps[i + 1], progress, total);
+    gaps[i] = start;
+    if (std::int64_t{gaps[i + 1]} - gaps[i] > e.params().mGap) i += 2;
+    else gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(i), gaps.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    progress.at(coveredPerMille(e, total));
+  }
+}
+
+}  // namespace
+
+bool pairInSelectedRegion(const SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll) {
+  if (!e.params().mUseSelReg) return true;
+  const auto& region = e.selectedRegion();
+  if (!region || region->empty()) return false;
+  const std::int32_t* r = region->data();
+  const auto n = static_cast<int>(region->size());
+  if (std::int64_t{u} <= std::int64_t{l} + ll - 1) {
+    if (std::int64_t{u} + lu - 1 >= l) return false;
+    return spanInRanges(r, n, u, l - u + ll);
+  }
+  return spanInRanges(r, n, 0, l + ll) && spanInRanges(r, n, u, e.sequenceLength() - u);
+}
+
+void readSavedOligo(SearchExpert& e, SavedOligoInfo& target, std::string text, std::int32_t start,
+                    std::int16_t score, bool upper) {
+  target.mSequence = std::move(text);
+  target.mPos = start;
+  target.mScore = score;
+  const SearchParameters& p = e.params();
+  const auto n = static_cast<std::int32_t>(target.mSequence.size());
+  if (!p.mPenalize) {
+    const TargetDuplexResult d = oligoTargetDuplex(target.mSequence.data(), e.sequence(), e.sequenceLength(), start, n,
+                                                   p.mDegrC, p.mLnConc, p.mLogSaltConc, upper, e.rna());
+    target.mTm = d.found ? roundHalfAway(d.Tm * 10.0f) * 0.1f : 0.0f;
+    return;
+  }
+  // The stretch of the template the saved oligo sits on, its own letters where it leaves the
+  // template.
+  std::string stretch(target.mSequence);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int64_t at = upper ? std::int64_t{start} + i : std::int64_t{start} + n - 1 - i;
+    if (at < 0 || at >= e.sequenceLength()) continue;
+    const char c = e.sequence()[at];
+    stretch[static_cast<std::size_t>(i)] = upper ? c : complementBase(c, e.rna());
+  }
+  target.mPE = static_cast<std::uint16_t>(pairPECalculator(e).actualPE(target.mSequence.data(), stretch.data(), '-'));
+}
+
+void runPairSearch(SearchExpert& e, ProgressSink* sink) {
+  const SearchParameters& p = e.params();
+  PairSearchState& ps = e.pairSearch();
+  if ((p.mNoOverlappingOligos || p.mAllowOnlyOne) && !p.mCover) ps.mDisplaced.reset(new List<TIndexedElement*>());
+  if (!(p.mCover && e.sets())) e.sets().reset(new List<Set*>());
+  const std::int8_t m = p.mSearchMethod;
+  if (isMethod(m, Method::CompatiblePairs)) {
+    if (!p.mCover) plainPairs(e, sink);
+    else if (p.mOverlappingProducts) overlappingCover(e, sink);
+    else gapCover(e, sink);
+  } else if (isMethod(m, Method::NestedPrimers)) {
+    nestedPrimers(e, sink);
+  } else if (isMethod(m, Method::CompatibleWithForward)) {
+    partnerSearch(e, sink, true);
+  } else if (isMethod(m, Method::CompatibleWithReverse)) {
+    partnerSearch(e, sink, false);
+  } else if (isMethod(m, Method::TaqMan)) {
+    probeTriples(e, sink, false);
+  } else if (isMethod(m, Method::TaqManCompatibleWithUpper) || isMethod(m, Method::TaqManCompatibleWithLower)) {
+    pairsAroundSavedProbe(e, sink);
+  } else if (isMethod(m, Method::TaqManCompatibleWithSelectedPrimers)) {
+    probesBetweenSelectedPrimers(e, sink);
+  } else {
+    probeTriples(e, sink, true);
+  }
+  deleteDisplaced(e);
+}
+
+bool pairSearchSucceeded(const SearchExpert& e) {
+  if (!e.sets() || e.sets()->count() == 0) return false;
+  const SearchParameters& p = e.params();
+  if (!p.mCover) return true;
+  const auto& covered = e.coverState().mCovered;
+  const auto& selected = e.selectedRegion();
+  if (!covered || !selected) return false;
+  const auto n = static_cast<std::int32_t>(selected->size());
+  if (p.mOverlappingProducts) return covered->sameIntervals(selected->data(), n);
+  return covered->coversWithGaps(selected->data(), n, p.mGap);
+}
+
+}  // namespace tavrel
