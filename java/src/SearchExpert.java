@@ -44,4 +44,12 @@ public class SearchExpert {
                                       Object readerA, Object readerB);
     public native int createOligo(int id, int position, int length, boolean upper, boolean primer,
                                   boolean beacon);
+
+    // Template secondary structure.
+    public native void searchForPalindromes();
+    public native void searchForHairpinLoopStems();
+    public native void searchForHairpinLoopsInTemplate();
+    public native void findHairpinLoopsInTemplate();
+    public native void exportTemplateLoops();
+    public native void importTemplateLoops();
 }
