@@ -16,11 +16,11 @@ WindowHairpinFinder::WindowHairpinFinder(const char* letters, std::int32_t lengt
       mLoopScale(loopScale > kMinLoopScale ? loopScale : kMinLoopScale),  // as findHairpins holds it
       mRNA(rna),
       // The anti-diagonals one window crosses span less than 2 x window sums, so slots
-      // indexed by sum modulo this count never hold two live diagonals at once.
-      mDiagonals(static_cast<std::size_t>(2 * mWindow + 8)) {}
+      // indexed by sum modulo this count (a power of two) never hold two live diagonals at once.
+      mDiagonals(std::bit_ceil(static_cast<std::size_t>(2 * mWindow + 8))) {}
 
 WindowHairpinFinder::Diagonal& WindowHairpinFinder::diagonal(std::int64_t sum) {
-  Diagonal& d = mDiagonals[static_cast<std::size_t>(sum % static_cast<std::int64_t>(mDiagonals.size()))];
+  Diagonal& d = mDiagonals[static_cast<std::size_t>(sum) & (mDiagonals.size() - 1)];
   if (d.sum == sum) return d;
   d.sum = sum;
   // A window of w letters meets this diagonal first at a >= (sum + 1 - w) / 2, which lies
