@@ -203,4 +203,9 @@ public class Parameters {
     public float mPrimerProbeDiffRange;
     public float mLoopPrimersDiff;
     public float mLoopPrimersDiffRange;
+    // Template structure: the shortest palindrome arm pair (MIN3 letters), the window and
+    // hairpin limit of the loop-stem analysis, and the stability limit of marked template loops.
+    public static int MIN3 = 6;
+    public int mOligoLength = 20;
+    public float mTemplateLoopDGLim = -4.0f;
 }

@@ -57,4 +57,11 @@ public class SearchExpert {
     public native void exportRegions();
     // Pair search.
     public native boolean searchForPairs(Object listener);
+    // Template secondary structure.
+    public native void searchForPalindromes();
+    public native void searchForHairpinLoopStems();
+    public native void searchForHairpinLoopsInTemplate();
+    public native void findHairpinLoopsInTemplate();
+    public native void exportTemplateLoops();
+    public native void importTemplateLoops();
 }

@@ -132,6 +132,46 @@ bool scanStem(int k0, const char* seq, int len, int i, int j, float temperature,
   return true;
 }
 
+// scanStem from k0 > 0 (no dangling ends, no list) through the memo: the kept scan when
+// there is one, else a fresh scan that the memo may keep.
+bool memoScanStem(int k0, const char* seq, int len, int i, int j, float temperature, float q, bool rna,
+                  StemScanContext memo, DuplexRecord& c, int& stop, float& innerLoop) {
+  const std::int64_t sum = std::int64_t{2} * memo.origin + i + j;
+  const std::int32_t from = memo.origin + i + k0;
+  if (const StemScan* kept = memo.memo->find(sum, from)) {
+    stop = k0 + kept->stop;
+    innerLoop = kept->innerLoop;
+    if (!kept->found) return false;
+    c.first = static_cast<std::int16_t>(k0 + kept->first);
+    c.last = static_cast<std::int16_t>(k0 + kept->last);
+    c.pairs = kept->pairs;
+    c.h = kept->h;
+    c.s = kept->s;
+    c.dG = kept->dG;
+    c.loop = kept->loop;
+    c.firstEnd = kept->firstEnd;
+    c.lastEnd = kept->lastEnd;
+    return true;
+  }
+  StemScan scan;
+  scan.found = scanStem(k0, seq, len, i, j, temperature, q, false, false, false, rna, c, stop, innerLoop);
+  scan.stop = static_cast<std::int16_t>(stop - k0);
+  scan.innerLoop = innerLoop;
+  if (scan.found) {
+    scan.first = static_cast<std::int16_t>(c.first - k0);
+    scan.last = static_cast<std::int16_t>(c.last - k0);
+    scan.pairs = c.pairs;
+    scan.h = c.h;
+    scan.s = c.s;
+    scan.dG = c.dG;
+    scan.loop = c.loop;
+    scan.firstEnd = c.firstEnd;
+    scan.lastEnd = c.lastEnd;
+  }
+  memo.memo->keep(sum, from, scan);
+  return scan.found;
+}
+
 struct StemJoin {
   float h;
   float s;
@@ -182,6 +222,8 @@ float hairpinLoopScale(float saltConc) {
 float loopPenalty(const char* seq, int a, int b) {
   const int n = b - a + 1;
   if (n < 1) return 0.0f;
+  // Beyond 40 letters the term depends on the length alone.
+  if (n > 40) return static_cast<float>((n - 40) * 0.02 + 10.6);
   float countA = 0.0f, countC = 0.0f, countG = 0.0f;
   for (int x = a; x <= b; ++x) {
     switch (seq[x]) {
@@ -224,14 +266,19 @@ void HairpinStore::reset(bool listMode) {
 }
 
 void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, int j,
-                     float temperature, float q, bool collect, bool d5, bool d3, bool rna) {
+                     float temperature, float q, bool collect, bool d5, bool d3, bool rna,
+                     StemScanContext memo) {
   DuplexRecord c;
   int stop = 0;
   float innerLoop = 0.0f;
-  if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop)) return;
+  if (memo.memo != nullptr && k0 > 0 && !collect) {
+    if (!memoScanStem(k0, seq, len, i, j, temperature, q, rna, memo, c, stop, innerLoop)) return;
+  } else if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop)) {
+    return;
+  }
 
   const auto recurse = [&](DuplexRecord& record) {
-    findHairpinStem(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna);
+    findHairpinStem(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna, memo);
   };
   if (b.empty()) {
     b = std::move(c);
@@ -271,9 +318,9 @@ void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, i
 
 void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i,
                      int j, float temperature, float q, bool listMode, bool collect, bool d5,
-                     bool d3, bool rna) {
+                     bool d3, bool rna, StemScanContext memo) {
   DuplexRecord c;
-  findHairpinStem(0, c, seq, len, i, j, temperature, q, collect, d5, d3, rna);
+  findHairpinStem(0, c, seq, len, i, j, temperature, q, collect, d5, d3, rna, memo);
   if (c.empty()) return;
   const float tm = hairpinTm(c.h, c.s, c.loop, q);
   if (!(tm > 0.0f)) return;
@@ -339,19 +386,9 @@ std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t len
   const int len = length;
   if (seq == nullptr || len < 6) return 0;
   const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;
-  const int e = len % 2;
-  for (int m = 2; m < len + e - 3; ++m) {
-    for (int t = 0; t <= 1; ++t) {
-      const int sum = 2 * m + 1 + t;
-      if (m + t * (1 - e) < len / 2) {
-        evaluateHairpin(store, count, seq, len, 0, sum, temperature, q, listMode, collect, dangle5,
-                        dangle3, rna);
-      } else if (len - m - 1 - t >= 2) {
-        evaluateHairpin(store, count, seq, len, sum - len + 1, len - 1, temperature, q, listMode,
-                        collect, dangle5, dangle3, rna);
-      }
-    }
-  }
+  forEachHairpinOuterPair(len, [&](int i, int j) {
+    evaluateHairpin(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna);
+  });
   return count;
 }
 

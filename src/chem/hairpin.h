@@ -70,23 +70,71 @@ class HairpinStore {
   bool mListMode = false;
 };
 
+// What one scan of an anti-diagonal finds from a starting position k0 on: the first stem of
+// two or more pairs (positions relative to k0), where the scan stopped (relative to k0) and
+// the loop value at the innermost pair it reached.
+struct StemScan {
+  bool found = false;
+  std::int16_t first = 0, last = 0, pairs = 0, stop = 0;
+  float h = 0.0f, s = 0.0f, dG = 0.0f, loop = 0.0f, innerLoop = 0.0f;
+  Thermo firstEnd, lastEnd;
+};
+
+// Scans kept for the folds of many overlapping windows of one longer sequence. A scan that
+// starts past the outer pair (k0 > 0) finds the same stem in every window that holds the
+// stretch it reads: the pairs allowed and the loop letters depend only on the letters, and
+// dangling ends apply only to a stem at the outer pair. Scans are named by the anti-diagonal
+// (i + j in the longer sequence) and the longer sequence's index of the letter at k0.
+class StemScanMemo {
+ public:
+  virtual ~StemScanMemo() = default;
+  // The kept scan, or null.
+  virtual const StemScan* find(std::int64_t sum, std::int32_t from) = 0;
+  // Keeps a scan (a memo may decline to).
+  virtual void keep(std::int64_t sum, std::int32_t from, const StemScan& scan) = 0;
+};
+
+// Where the sequence handed to the hairpin search lies in a longer one whose scans a memo
+// keeps: seq[0] is that sequence's letter at `origin`.
+struct StemScanContext {
+  StemScanMemo* memo = nullptr;
+  std::int32_t origin = 0;
+};
+
 // The most stable stem on the anti-diagonal of (i, j), scanning from position k0; `best` in
 // and out. Runs inside the loop of the stem found so far are joined to it through an
 // internal loop when that lowers the score. d5 and d3 admit a dangling term for the letter
-// beyond a stem that starts at the sequence's first or ends at its last letter.
+// beyond a stem that starts at the sequence's first or ends at its last letter. With a memo
+// (and collecting off), scans past the outer pair are taken from and given to the memo; the
+// result is the same.
 void findHairpinStem(int k0, DuplexRecord& best, const char* seq, int length, int i, int j,
                      float temperature, float loopScale, bool collect, bool dangle5,
-                     bool dangle3, bool rna);
+                     bool dangle3, bool rna, StemScanContext memo = {});
 
 // Searches the outer pair (i, j) and stores the hairpin when its Tm is above 0 and it is
 // stable at the temperature or melts below it.
 void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, int length, int i,
                      int j, float temperature, float loopScale, bool listMode, bool collect,
-                     bool dangle5, bool dangle3, bool rna);
+                     bool dangle5, bool dangle3, bool rna, StemScanContext memo = {});
 
 // Offers a record to the store (records of span 0 are ignored); the store takes its list or
 // frees it.
 void storeHairpin(HairpinStore& store, HairpinRecord& record, std::int16_t& count, bool listMode);
+
+// The outer pairs (i, j) findHairpins folds a sequence of `len` letters around, in its order:
+// one per centre, from the 5' end to the 3' end, starting at the first letter while the centre
+// lies in the first half and ending at the last letter after that.
+template <class Visit>
+void forEachHairpinOuterPair(int len, Visit&& visit) {
+  const int e = len % 2;
+  for (int m = 2; m < len + e - 3; ++m) {
+    for (int t = 0; t <= 1; ++t) {
+      const int sum = 2 * m + 1 + t;
+      if (m + t * (1 - e) < len / 2) visit(0, sum);
+      else if (len - m - 1 - t >= 2) visit(sum - len + 1, len - 1);
+    }
+  }
+}
 
 // Folds the sequence around every centre, from the 5' end to the 3' end, with outer pairs
 // that start at the first or end at the last letter. Returns the number of records stored

@@ -10,6 +10,7 @@
 #include "chem/nucleotides.h"
 #include "search/search_codes.h"
 #include "search/search_expert.h"
+#include "template/window_hairpins.h"
 #include "util/bit_array.h"
 
 namespace tavrel {
@@ -69,7 +70,8 @@ float templateLoopScale(float saltConc) { return hairpinLoopScale(saltConc); }
 
 std::int32_t findPalindromes(SearchExpert& e, std::int32_t min, BitArray& bits) {
   const char* t = e.sequence();
-  const std::int32_t n = e.sequenceLength();
+  // The template is the bit set's length of the engine's letters.
+  const std::int32_t n = std::min(e.sequenceLength(), bits.size());
   const TemplateStructure& ts = e.templateStructure();
   if (t == nullptr || n < 1) return 0;
   const std::int32_t h = std::max(min / 2, 2);
@@ -129,11 +131,14 @@ bool scanTemplateLoops(SearchExpert& e) {
   const float stableEnough = p.mOK_TemplateLoopDG + 2.0f;
   const bool rna = e.rna();
   TemplateStructure& ts = e.templateStructure();
+  // Each window's hairpins as findHairpins reports them (list mode, collecting off, both
+  // dangling ends), with the folds that neighbouring windows share computed once.
+  WindowHairpinFinder finder(circle.data(), static_cast<std::int32_t>(circle.size()), static_cast<std::int16_t>(w),
+                             p.mDegrC, q, rna);
   HairpinStore store(true);
   for (std::int32_t s = 0; s < n; ++s) {
     if (stopped(e, Interrupt::InitTemplateLoops)) return false;
-    const int found = findHairpins(store, circle.data() + s, static_cast<std::int16_t>(w), p.mDegrC, q, true,
-                                   false, true, true, rna);
+    const int found = finder.find(store, s);
     for (int i = 0; i < found; ++i) {
       const HairpinRecord& r = store[i];
       if (!(r.dG < stableEnough)) break;

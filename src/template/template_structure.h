@@ -88,20 +88,23 @@ class TemplateStructure {
 float templateLoopScale(float saltConc);
 
 // Even-length inverted repeats: every centre c whose 2n letters c - n + 1 .. c + n read the
-// same on both strands, with n >= max(min / 2, 2), sets those letters' bits. Scans the
-// centres inside the engine's scan bounds. Returns the number of set bits, or 0 when the
-// palindrome interrupt bit is set.
+// same on both strands, with n >= h = max(min / 2, 2) counted outwards until a pair fails or
+// the template ends, sets those letters' bits. Centres run from h while c < mScanEnd - h. The
+// template is the engine's first bits.size() letters. Returns the number of set bits, or 0
+// when the palindrome interrupt bit is set.
 std::int32_t findPalindromes(SearchExpert& e, std::int32_t min, BitArray& bits);
 
-// Stems of the most stable hairpin of each window of w letters inside the scan bounds whose
-// dG lies below the limit: both arms' letters are set. Returns the number of set bits, or 0
-// when the loop-stem interrupt bit is set.
+// Stems of the most stable hairpin of each window of w letters starting from mScanStart to
+// mScanEnd - w whose dG lies below the limit: both arms' letters are set. Returns the number
+// of set bits, or 0 when the loop-stem interrupt bit is set.
 std::int32_t findLoopStems(SearchExpert& e, std::int32_t window, float limit, BitArray& bits);
 
 // The hairpins of every template window (mTemplateWindowSize letters from each template
-// position, read as a circle) whose dG lies below mOK_TemplateLoopDG + 2.0 are added to the
-// engine's loop list. Returns false when the template-loop interrupt bit stopped it (the
-// records added so far stay).
+// position, read as a circle; at most the template's length) whose dG lies below
+// mOK_TemplateLoopDG + 2.0 are added to the engine's loop list, most stable first per window,
+// with positions folded back into the template. Returns false when the template-loop
+// interrupt bit stopped it (the records added so far stay). Each window's hairpins are those
+// findHairpins reports (see WindowHairpinFinder, which shares the work of neighbouring windows).
 bool scanTemplateLoops(SearchExpert& e);
 
 // scanTemplateLoops, then sets the stem letters of every record whose dG lies below
