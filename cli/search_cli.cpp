@@ -104,4 +104,21 @@ void applySubsearchOptions(const Options& options, SearchSettings& settings) {
     settings.subsearches[static_cast<std::size_t>(subsearchByName(name))] = false;
 }
 
+std::pair<long, long> rangeOption(const Options& options, const std::string& name) {
+  const std::string text = options.get(name, "");
+  const auto dash = text.find('-', 1);
+  try {
+    if (dash == std::string::npos) throw std::invalid_argument(text);
+    std::size_t used = 0;
+    const long a = std::stol(text.substr(0, dash), &used);
+    if (used != dash) throw std::invalid_argument(text);
+    const std::string rest = text.substr(dash + 1);
+    const long b = std::stol(rest, &used);
+    if (used != rest.size()) throw std::invalid_argument(text);
+    return {a, b};
+  } catch (const std::logic_error&) {
+    throw CliError("--" + name + " '" + text + "' is not a range like 18-25");
+  }
+}
+
 }  // namespace tavrel::cli

@@ -42,6 +42,8 @@ Subsearch subsearchByName(const std::string& name);
 std::vector<std::string> commaList(const std::string& text);
 // Applies --enable and --disable lists of short sub-search names.
 void applySubsearchOptions(const Options& options, SearchSettings& settings);
+// The option's "A-B" as two numbers (CliError naming the option otherwise).
+std::pair<long, long> rangeOption(const Options& options, const std::string& name);
 // The short names, for usage texts.
 const char* subsearchNamesHelp();
 

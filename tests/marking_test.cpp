@@ -318,7 +318,7 @@ TEST(BestResults, LimitZeroDeletesEverythingAndNothingPointsAtDeletedOligos) {
   retainBestResults(e.engine);
   EXPECT_EQ(e.list(true, true).size(), 0u);
   ASSERT_EQ(e.engine.sets()->count(), 1);
-  EXPECT_EQ(dynamic_cast<Tuple*>(e.engine.sets()->head()->mElement)->mUpperProbe, nullptr);
+  EXPECT_EQ(asTuple(e.engine.sets()->head()->mElement)->mUpperProbe, nullptr);
   EXPECT_EQ(e.engine.dbExport()->head()->mElement->mOligo, u);
   EXPECT_EQ(e.engine.dbExport()->tail()->mElement->mOligo, nullptr);
   markUsedOligos(e.engine);  // safe on what is left

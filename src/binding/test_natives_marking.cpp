@@ -108,11 +108,11 @@ Java_MarkingTestSupport_setMembers(JNIEnv* env, jclass, jobject searchExpert) {
     for (auto* node = engine->sets()->head(); node != nullptr; node = node->mNext) {
       const Oligo* members[4] = {nullptr, nullptr, nullptr, nullptr};
       jint kind = -1;
-      if (auto* p = dynamic_cast<Pair*>(node->mElement)) {
+      if (auto* p = asPair(node->mElement)) {
         kind = 0;
         members[0] = p->mUpper;
         members[1] = p->mLower;
-      } else if (auto* t = dynamic_cast<Tuple*>(node->mElement)) {
+      } else if (auto* t = asTuple(node->mElement)) {
         kind = 1;
         members[0] = t->mUpper;
         members[1] = t->mLower;

@@ -80,9 +80,9 @@ Java_SearchTestSupport_resultSets(JNIEnv* env, jclass, jobject searchExpert) {
     auto pos = [](const Oligo* o) { return o ? o->mPos : -1; };
     std::vector<jint> values;
     for (auto* node = engine->sets()->head(); node != nullptr; node = node->mNext) {
-      if (auto* pair = dynamic_cast<const Pair*>(node->mElement)) {
+      if (auto* pair = asPair(node->mElement)) {
         values.insert(values.end(), {0, pos(pair->mUpper), pos(pair->mLower), -1, -1, pair->mScore, pair->mGC, 0});
-      } else if (auto* tuple = dynamic_cast<const Tuple*>(node->mElement)) {
+      } else if (auto* tuple = asTuple(node->mElement)) {
         values.insert(values.end(), {1, pos(tuple->mUpper), pos(tuple->mLower), pos(tuple->mUpperProbe),
                                      pos(tuple->mLowerProbe), tuple->mScore, tuple->mGC, tuple->mInnerGC});
       }

@@ -70,10 +70,19 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   PairProgress progress(e, sink, countOf(su.mPrimers));
   ps.mLongestOligo = std::max(su.mParams.mMaxOligoLength, sl.mParams.mMaxOligoLength);
   const bool inverse = e.params().mInverse;
+  const std::int64_t maxProduct = e.params().mMaxProdLen;
+  // Both lists are in position order: without the inverse search, the lower primers worth a
+  // look for an upper primer start at its position and end where the product would exceed
+  // the longest product. Those outside fail the gates and would not be tested anyway.
+  Node* firstLower = headOf(sl.mPrimers);
   for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
     if (e.interrupted()) return;
-    for (Node* l = headOf(sl.mPrimers); l != nullptr; l = l->mNext) {
+    const Oligo* U = u->mElement;
+    if (!inverse)
+      while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) firstLower = firstLower->mNext;
+    for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext) {
       if (e.interrupted()) return;
+      if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos + 1 > maxProduct) break;
       ps.mStopInner = false;
       ps.mTupleFailure = TupleFailure::kNone;
       const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);

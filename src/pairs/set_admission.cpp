@@ -16,20 +16,20 @@ namespace {
 // ---- the fields every result has, whether pair or tuple ----
 
 Oligo* upperOf(const Set* s) {
-  if (auto* p = dynamic_cast<const Pair*>(s)) return p->mUpper;
-  if (auto* t = dynamic_cast<const Tuple*>(s)) return t->mUpper;
+  if (auto* p = asPair(s)) return p->mUpper;
+  if (auto* t = asTuple(s)) return t->mUpper;
   return nullptr;
 }
 
 Oligo* lowerOf(const Set* s) {
-  if (auto* p = dynamic_cast<const Pair*>(s)) return p->mLower;
-  if (auto* t = dynamic_cast<const Tuple*>(s)) return t->mLower;
+  if (auto* p = asPair(s)) return p->mLower;
+  if (auto* t = asTuple(s)) return t->mLower;
   return nullptr;
 }
 
 std::int16_t scoreOf(const Set* s) {
-  if (auto* p = dynamic_cast<const Pair*>(s)) return p->mScore;
-  if (auto* t = dynamic_cast<const Tuple*>(s)) return t->mScore;
+  if (auto* p = asPair(s)) return p->mScore;
+  if (auto* t = asTuple(s)) return t->mScore;
   return 0;
 }
 
@@ -344,12 +344,12 @@ bool addPair(SearchExpert& e, Oligo* upper, Oligo* lower, std::int16_t score, fl
     if (upper != nullptr && xs.u != upper->mPos) continue;
     if (lower != nullptr && !sameEnd(xs, lower)) continue;
     if (score <= scoreOf(x)) return false;
-    if (auto* pair = dynamic_cast<Pair*>(x)) {
+    if (auto* pair = asPair(x)) {
       pair->mUpper = upper;
       pair->mLower = lower;
       pair->mGC = gcTenths(gcPercent);
       pair->mScore = score;
-    } else if (auto* tuple = dynamic_cast<Tuple*>(x)) {
+    } else if (auto* tuple = asTuple(x)) {
       tuple->mUpper = upper;
       tuple->mLower = lower;
       tuple->mGC = gcTenths(gcPercent);
@@ -406,7 +406,7 @@ bool addTriple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, O
     const Span xs = spanOf(e, x);
     if (upper != nullptr && xs.u != upper->mPos) continue;
     if (lower != nullptr && !sameEnd(xs, lower)) continue;
-    auto* tuple = dynamic_cast<Tuple*>(x);
+    auto* tuple = asTuple(x);
     if (probeStrandCounts) {
       if (upperProbe != nullptr && (tuple == nullptr || tuple->mUpperProbe == nullptr)) continue;
       if (lowerProbe != nullptr && (tuple == nullptr || tuple->mLowerProbe == nullptr)) continue;
@@ -442,7 +442,7 @@ bool addQuadruple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper
     if (upper != nullptr && xs.u != upper->mPos) continue;
     if (lower != nullptr && !sameEnd(xs, lower)) continue;
     if (score <= scoreOf(x)) return false;
-    if (auto* tuple = dynamic_cast<Tuple*>(x)) {
+    if (auto* tuple = asTuple(x)) {
       tuple->mUpper = upper;
       tuple->mLower = lower;
       tuple->mUpperProbe = innerUpper;

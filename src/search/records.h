@@ -68,18 +68,30 @@ struct TDBExport {
   Oligo* mOligo = nullptr;  // not owned: the oligo also sits in a result list
 };
 
-// Common base of every combination of oligos held in the result list.
+// Common base of every combination of oligos held in the result list. The kind tag lets the
+// set search, which looks at every entry for every candidate, tell pairs from tuples without
+// a run-time type lookup.
+enum class SetKind : std::uint8_t { Other, Pair, Tuple };
+
 class Set {
  public:
   Set() = default;
   virtual ~Set() = default;
   Set(const Set&) = default;
   Set& operator=(const Set&) = default;
+  SetKind kind() const { return mKind; }
+
+ protected:
+  explicit Set(SetKind kind) : mKind(kind) {}
+
+ private:
+  SetKind mKind = SetKind::Other;
 };
 
 // Two primers. The oligos are not owned.
 class Pair : public Set {
  public:
+  Pair() : Set(SetKind::Pair) {}
   Oligo* mUpper = nullptr;
   Oligo* mLower = nullptr;
   std::int16_t mScore = 0;
@@ -90,6 +102,7 @@ class Pair : public Set {
 // oligos are not owned; unused slots are null.
 class Tuple : public Set {
  public:
+  Tuple() : Set(SetKind::Tuple) {}
   Oligo* mUpper = nullptr;
   Oligo* mLower = nullptr;
   Oligo* mUpperProbe = nullptr;  // probe of a triple, or inner upper primer
@@ -98,6 +111,16 @@ class Tuple : public Set {
   std::int16_t mGC = 0;       // product GC percent x 10
   std::int16_t mInnerGC = 0;  // inner product GC percent x 10 (nested quadruples)
 };
+
+// The entry as a pair or a tuple; null when it is of the other kind (or null).
+inline const Pair* asPair(const Set* s) {
+  return s != nullptr && s->kind() == SetKind::Pair ? static_cast<const Pair*>(s) : nullptr;
+}
+inline Pair* asPair(Set* s) { return s != nullptr && s->kind() == SetKind::Pair ? static_cast<Pair*>(s) : nullptr; }
+inline const Tuple* asTuple(const Set* s) {
+  return s != nullptr && s->kind() == SetKind::Tuple ? static_cast<const Tuple*>(s) : nullptr;
+}
+inline Tuple* asTuple(Set* s) { return s != nullptr && s->kind() == SetKind::Tuple ? static_cast<Tuple*>(s) : nullptr; }
 
 // A result displaced by a better one, and the result that displaced it.
 struct TIndexedElement {

@@ -35,7 +35,7 @@ namespace tavrel {
   X(float, mOK_5Stability, -8.0f, "kcal/mol", "ideal dG of the 5'-terminal five letters")                   \
   X(float, mOK_SiRNAStability, -15.0f, "kcal/mol", "ideal dG of siRNA letters 3 to 14")                     \
   X(float, mOK_GCClamp, -7.0f, "kcal/mol", "most stable pentamer dG up to which no penalty applies")         \
-  X(float, mOK_TemplateLoopDG, -3.0f, "kcal/mol", "template loop dG near a primer without penalty")          \
+  X(float, mOK_TemplateLoopDG, -6.0f, "kcal/mol", "template loop dG in a product without penalty")          \
   X(float, mOK_3Dimer_Pairs, -5.0f, "kcal/mol", "3'-end dimer dG between partners without penalty")          \
   X(float, mOK_TemplateGCMax, 60.0f, "%", "product GC content up to which no penalty applies")               \
   X(float, mOK_TemplateGCMin, 40.0f, "%", "product GC content from which on no penalty applies")             \
@@ -140,7 +140,7 @@ namespace tavrel {
   X(float, mLnConc, 0.0f, "", "oligo concentration term of the Tm formula (computed by the tool)")          \
   X(std::int32_t, mMaxPair, 50, "results", "largest number of pairs or sets kept")                          \
   X(std::int32_t, mMaxDegeneracy, 256, "variants", "largest degeneracy of an oligo site")                   \
-  X(std::int32_t, mTemplateWindowSize, 200, "letters", "window of the template structure analysis")         \
+  X(std::int32_t, mTemplateWindowSize, 50, "letters", "window of the template structure analysis")         \
   X(std::int32_t, mGap, 50, "letters", "cover mode: largest uncovered stretch between products")
 
 // Switches, in the binding's order (mInverse is read only for the compatible-pair methods
@@ -190,7 +190,7 @@ namespace tavrel {
 // The multiplex limits of the pair tests (and the product length limit they overwrite).
 #define TAVREL_MPLX_PARAMS(X)                                                                            \
   X(float, m3DimLim, -6.0f, "kcal/mol", "most stable 3'-end dimer between oligos of a set")                 \
-  X(float, mTemplateLoopDGLim, -4.0f, "kcal/mol", "most stable template loop at a primer")                  \
+  X(float, mTemplateLoopDGLim, -10.0f, "kcal/mol", "most stable template loop in a product")                  \
   X(float, mPrimerProbeDiff, 8.0f, "C", "how much hotter a probe melts than its primers")                   \
   X(float, mPrimerProbeDiffRange, 2.0f, "C", "tolerance of the primer-probe Tm difference")                  \
   X(float, mLoopPrimersDiff, 5.0f, "C", "Tm difference of loop primers")                                    \

@@ -25,8 +25,8 @@ struct Slots {
 };
 
 Slots slotsOf(Set* set) {
-  if (auto* pair = dynamic_cast<Pair*>(set)) return {&pair->mUpper, &pair->mLower, nullptr, nullptr};
-  if (auto* tuple = dynamic_cast<Tuple*>(set))
+  if (auto* pair = asPair(set)) return {&pair->mUpper, &pair->mLower, nullptr, nullptr};
+  if (auto* tuple = asTuple(set))
     return {&tuple->mUpper, &tuple->mLower, &tuple->mUpperProbe, &tuple->mLowerProbe};
   return {};
 }
