@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds the tool and runs it on the examples: thermodynamics of the example
-# primers and curves of the example template (written to out/).
+# Sets up, builds the tool and runs it on the examples: the main job first (primer pairs
+# designed on the example plasmid), then thermodynamics of the example primers and curves
+# of the example template (written to out/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,6 +9,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target tavrel
 mkdir -p out
 tavrel=build/tavrel
+
+echo "== Primer pairs for a 100-300 letter product inside 2001-4000 of examples/NC_005816.fa"
+"$tavrel" design examples/NC_005816.fa --region 2001-4000 --max 5 | cut -f1-15
+
 
 echo "== Thermodynamics of the example primers (50 mM Na+, 1.5 mM Mg2+, 250 nM, dG at 25 C)"
 # shellcheck disable=SC2046

@@ -195,6 +195,24 @@ printf 'MinOligoLength = 26\n' >"$work/minmax.txt"
 expect_error params-min-max "minmax.txt:1: MinOligoLength is above MaxOligoLength" "$tavrel" params --params "$work/minmax.txt"
 expect_error params-missing "cannot read the settings file" "$tavrel" params --params "$work/none.txt"
 
+# design
+printf '>r1\n%s\n>r2\n%s\n' "$(grep -v '>' "$examples/NC_005816.fa" | tr -d '\n' | cut -c1-1500)" \
+  "$(grep -v '>' "$examples/NC_005816.fa" | tr -d '\n' | cut -c3001-4500)" >"$work/two.fa"
+expect_ok design-tsv $'^record\trank\tscore\tproduct\tproduct_GC\tpenalty\tforward_pos' "$tavrel" design "$work/two.fa" --max 3 --threads 1
+one=$("$tavrel" design "$work/two.fa" --max 3 --threads 1)
+two=$("$tavrel" design "$work/two.fa" --max 3 --threads 2)
+[ "$one" = "$two" ] || fail "design-threads: output differs with two threads"
+[ "$(grep -c $'^r1\t' <<<"$one")" -eq 3 ] || fail "design-records: not three rows for r1"
+"$tavrel" design "$work/two.fa" --max 3 --format json | grep -q '"records":\[{"record":"r1"' || fail "design-json"
+"$tavrel" design "$work/two.fa" --max 5 --product 120-150 | awk -F'\t' 'NR>1 && ($4<120 || $4>150) {bad=1} END {exit bad}' ||
+  fail "design-product: product outside 120-150"
+expect_error design-region "--region must be START-END" "$tavrel" design "$work/two.fa" --region 50-10
+expect_error design-cover "--cover needs the --region" "$tavrel" design "$work/two.fa" --cover
+expect_error design-methods "choose one of" "$tavrel" design "$work/two.fa" --taqman --nested
+expect_error design-beacon "needs its stems" "$tavrel" design "$work/two.fa" --beacon
+expect_error design-saved "must be SEQ@POS" "$tavrel" design "$work/two.fa" --with-forward ACGT
+expect_error design-missing "cannot read" "$tavrel" design "$work/none.fa"
+
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
 expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus
