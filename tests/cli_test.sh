@@ -196,8 +196,8 @@ expect_error params-min-max "minmax.txt:1: MinOligoLength is above MaxOligoLengt
 expect_error params-missing "cannot read the settings file" "$tavrel" params --params "$work/none.txt"
 
 # design
-printf '>r1\n%s\n>r2\n%s\n' "$(grep -v '>' "$examples/NC_005816.fa" | tr -d '\n' | cut -c1-1500)" \
-  "$(grep -v '>' "$examples/NC_005816.fa" | tr -d '\n' | cut -c3001-4500)" >"$work/two.fa"
+printf '>r1\n%s\n>r2\n%s\n' "$(grep -v '>' "$examples/NC_005816.fa" | tr -d '\n' | cut -c1-700)" \
+  "$(grep -v '>' "$examples/NC_005816.fa" | tr -d '\n' | cut -c3001-3700)" >"$work/two.fa"
 expect_ok design-tsv $'^record\trank\tscore\tproduct\tproduct_GC\tpenalty\tforward_pos' "$tavrel" design "$work/two.fa" --max 3 --threads 1
 one=$("$tavrel" design "$work/two.fa" --max 3 --threads 1)
 two=$("$tavrel" design "$work/two.fa" --max 3 --threads 2)
