@@ -19,8 +19,13 @@ Region regionOf(const Flat& list) { return Region(list.data(), static_cast<std::
 
 std::string show(const Flat& list) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < list.size(); i += 2)
-    out += "[" + std::to_string(list[i]) + "," + std::to_string(list[i + 1]) + "]";
+  for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+    out += '[';
+    out += std::to_string(list[i]);
+    out += ',';
+    out += std::to_string(list[i + 1]);
+    out += ']';
+  }
   return out.empty() ? "{}" : out;
 }
 
