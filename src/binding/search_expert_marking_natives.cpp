@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/jni_util.h"
+#include "binding/search_binding.h"
 #include "template/cover_regions.h"
 #include "template/marking.h"
 #include "template/search_statistics.h"
@@ -15,26 +16,6 @@ using namespace tavrel;
 using namespace tavrel::jni;
 
 namespace {
-
-SearchExpert* engineOf(JNIEnv* env, jobject self) {
-  return peerAs<SearchExpert>(seqDataPeer(env, self), PeerKind::SearchExpert);
-}
-
-// The document of the SequenceData object in "mSeqData" (a local reference), or null.
-jobject documentOf(JNIEnv* env, jobject self) {
-  if (self == nullptr) return nullptr;
-  jclass cls = env->GetObjectClass(self);
-  jfieldID id = env->GetFieldID(cls, "mSeqData", "LSequenceData;");
-  env->DeleteLocalRef(cls);
-  if (id == nullptr) {
-    env->ExceptionClear();
-    return nullptr;
-  }
-  jobject sequenceData = env->GetObjectField(self, id);
-  jobject document = sequenceDocument(env, sequenceData);
-  if (sequenceData != nullptr) env->DeleteLocalRef(sequenceData);
-  return document;
-}
 
 // The engine and its document, both present, or nothing to do.
 struct Target {
@@ -95,9 +76,9 @@ class DocumentWriter {
 // Runs `write` with the engine and a writer on its document; nothing without either.
 template <typename F>
 void withDocument(JNIEnv* env, jobject self, F&& write) {
-  SearchExpert* engine = engineOf(env, self);
+  SearchExpert* engine = searchEngineOf(env, self);
   if (engine == nullptr) return;
-  jobject document = documentOf(env, self);
+  jobject document = searchDocumentOf(env, self);
   if (document == nullptr) return;
   {
     DocumentWriter writer(env, document);
@@ -110,13 +91,13 @@ void withDocument(JNIEnv* env, jobject self, F&& write) {
 
 TAVREL_NATIVE(void) Java_SearchExpert_markOligos(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) markUsedOligos(*engine);
+    if (SearchExpert* engine = searchEngineOf(env, self)) markUsedOligos(*engine);
   });
 }
 
 TAVREL_NATIVE(void) Java_SearchExpert_retainBestResults(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) retainBestResults(*engine);
+    if (SearchExpert* engine = searchEngineOf(env, self)) retainBestResults(*engine);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "binding/java_reader.h"
 #include "binding/jni_util.h"
+#include "binding/search_binding.h"
 #include "binding/search_parameters_reader.h"
 #include "search/oligo_scoring.h"
 #include "search/oligo_search.h"
@@ -15,21 +16,6 @@ using namespace tavrel;
 using namespace tavrel::jni;
 
 namespace {
-
-SearchExpert* engineOf(JNIEnv* env, jobject self) {
-  return peerAs<SearchExpert>(seqDataPeer(env, self), PeerKind::SearchExpert);
-}
-
-jobject documentOf(JNIEnv* env, jobject self) {
-  jclass cls = env->GetObjectClass(self);
-  jfieldID id = env->GetFieldID(cls, "mSeqData", "LSequenceData;");
-  env->DeleteLocalRef(cls);
-  if (!id) return nullptr;
-  jobject sequenceData = env->GetObjectField(self, id);
-  jobject document = sequenceDocument(env, sequenceData);
-  if (sequenceData) env->DeleteLocalRef(sequenceData);
-  return document;
-}
 
 // One Reader for each non-null reader object.
 struct Readers {
@@ -46,7 +32,7 @@ struct Readers {
 // Parameters object.
 bool setUpForScoring(JNIEnv* env, jobject self, SearchExpert& engine, bool upper) {
   if (engine.isSetUp()) return true;
-  jobject document = documentOf(env, self);
+  jobject document = searchDocumentOf(env, self);
   if (document == nullptr) return false;
   SearchSetup in = readSearchParameters(env, document, false);
   if (in.failed) {
@@ -77,7 +63,7 @@ TAVREL_NATIVE(jboolean)
 Java_SearchExpert_searchForOligonucleotides(JNIEnv* env, jobject self, jboolean upper, jobject listener,
                                             jobject readerA, jobject readerB) {
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return JNI_FALSE;
     Readers readers(env, readerA, readerB);
     std::unique_ptr<JavaProgressSink> sink;
@@ -91,7 +77,7 @@ TAVREL_NATIVE(jshort)
 Java_SearchExpert_getOligoScore(JNIEnv* env, jobject self, jbyteArray oligo, jint position, jboolean upper,
                                 jboolean primer, jobject readerA, jobject readerB) {
   return guarded<jshort>(0, [&]() -> jshort {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return 0;
     ByteRegion text(env, oligo);
     // Texts longer than the hairpin and dimer searches take score 0.
@@ -109,7 +95,7 @@ TAVREL_NATIVE(jint)
 Java_SearchExpert_createOligo(JNIEnv* env, jobject self, jint id, jint position, jint length, jboolean upper,
                               jboolean primer, jboolean beacon) {
   return guarded<jint>(-1, [&]() -> jint {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return -1;
     return createOligo(*engine, id, position, length, isTrue(upper), isTrue(primer), isTrue(beacon));
   });

@@ -6,27 +6,13 @@
 #include <string>
 
 #include "binding/jni_util.h"
+#include "binding/search_binding.h"
 #include "pairs/pair_search.h"
 
 using namespace tavrel;
 using namespace tavrel::jni;
 
 namespace {
-
-SearchExpert* engineOf(JNIEnv* env, jobject self) {
-  return peerAs<SearchExpert>(seqDataPeer(env, self), PeerKind::SearchExpert);
-}
-
-jobject documentOf(JNIEnv* env, jobject self) {
-  jclass cls = env->GetObjectClass(self);
-  jfieldID id = env->GetFieldID(cls, "mSeqData", "LSequenceData;");
-  env->DeleteLocalRef(cls);
-  if (!id) return nullptr;
-  jobject sequenceData = env->GetObjectField(self, id);
-  jobject document = sequenceDocument(env, sequenceData);
-  if (sequenceData) env->DeleteLocalRef(sequenceData);
-  return document;
-}
 
 // The document's SavedOligo of that field into `target`: its sequence, start and score, then
 // the Tm or priming efficiency the engine computes. A null object or a call that throws
@@ -76,7 +62,7 @@ void readSavedOligoField(JNIEnv* env, SearchExpert& engine, jobject document, co
 TAVREL_NATIVE(jboolean)
 Java_SearchExpert_searchForPairs(JNIEnv* env, jobject self, jobject listener) {
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return JNI_FALSE;
     const std::int8_t m = engine->params().mSearchMethod;
     PairSearchState& ps = engine->pairSearch();
@@ -86,7 +72,7 @@ Java_SearchExpert_searchForPairs(JNIEnv* env, jobject self, jobject listener) {
     const bool probeLower = isMethod(m, Method::TaqManCompatibleWithLower);
     const bool selected = isMethod(m, Method::TaqManCompatibleWithSelectedPrimers);
     if (forward || reverse || probeUpper || probeLower || selected) {
-      jobject document = documentOf(env, self);
+      jobject document = searchDocumentOf(env, self);
       if (document != nullptr) {
         if (forward) readSavedOligoField(env, *engine, document, "mForwardPrimer", ps.mSavedOligo, true);
         if (reverse) readSavedOligoField(env, *engine, document, "mReversePrimer", ps.mSavedOligo, false);

@@ -9,6 +9,7 @@
 
 #include "binding/hfps_results.h"
 #include "binding/jni_util.h"
+#include "binding/search_binding.h"
 #include "binding/search_parameters_reader.h"
 #include "search/search_expert.h"
 
@@ -16,22 +17,6 @@ using namespace tavrel;
 using namespace tavrel::jni;
 
 namespace {
-
-SearchExpert* engineOf(JNIEnv* env, jobject self) {
-  return peerAs<SearchExpert>(seqDataPeer(env, self), PeerKind::SearchExpert);
-}
-
-// The document of the SequenceData object named by this object's "mSeqData".
-jobject documentOf(JNIEnv* env, jobject self) {
-  jclass cls = env->GetObjectClass(self);
-  jfieldID id = env->GetFieldID(cls, "mSeqData", "LSequenceData;");
-  env->DeleteLocalRef(cls);
-  if (!id) return nullptr;
-  jobject sequenceData = env->GetObjectField(self, id);
-  jobject document = sequenceDocument(env, sequenceData);
-  if (sequenceData) env->DeleteLocalRef(sequenceData);
-  return document;
-}
 
 std::vector<std::int32_t> intsOf(JNIEnv* env, jintArray array) {
   std::vector<std::int32_t> values;
@@ -89,9 +74,9 @@ Java_SequenceData_destroySearchExpert(JNIEnv* env, jobject self) {
 TAVREL_NATIVE(jboolean)
 Java_SearchExpert_setup(JNIEnv* env, jobject self, jboolean fullSetup) {
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return JNI_FALSE;
-    jobject document = documentOf(env, self);
+    jobject document = searchDocumentOf(env, self);
     if (document == nullptr) return JNI_FALSE;
     const bool full = isTrue(fullSetup);
     SearchSetup in = readSearchParameters(env, document, full);
@@ -104,23 +89,23 @@ Java_SearchExpert_setup(JNIEnv* env, jobject self, jboolean fullSetup) {
 TAVREL_NATIVE(void)
 Java_SearchExpert_setSearchRanges(JNIEnv* env, jobject self, jboolean upper, jint start, jint end) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->setSearchRanges(isTrue(upper), start, end);
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->setSearchRanges(isTrue(upper), start, end);
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SearchExpert_setSearchRegion(JNIEnv* env, jobject self, jintArray region) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->setSearchRegion(intsOf(env, region));
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->setSearchRegion(intsOf(env, region));
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SearchExpert_setAdjustableParams(JNIEnv* env, jobject self, jboolean upper) {
   guardedVoid([&] {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return;
-    jobject document = documentOf(env, self);
+    jobject document = searchDocumentOf(env, self);
     if (document == nullptr) return;
     const bool siRNA = isMethod(engine->params().mSearchMethod, Method::SiRNA);
     AdjustableRead read = readAdjustableParams(env, document, isTrue(upper), siRNA);
@@ -134,9 +119,9 @@ Java_SearchExpert_setAdjustableParams(JNIEnv* env, jobject self, jboolean upper)
 TAVREL_NATIVE(void)
 Java_SearchExpert_setMplxParams(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return;
-    jobject document = documentOf(env, self);
+    jobject document = searchDocumentOf(env, self);
     if (document == nullptr) return;
     MplxParams mplx{};
     std::int32_t maxProdLen = 0;
@@ -148,49 +133,49 @@ Java_SearchExpert_setMplxParams(JNIEnv* env, jobject self) {
 TAVREL_NATIVE(void)
 Java_SearchExpert_setConstructorType(JNIEnv* env, jobject self, jchar type) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->setConstructorType(static_cast<char>(type & 0xFF));
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->setConstructorType(static_cast<char>(type & 0xFF));
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SearchExpert_reset__(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->reset();
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->reset();
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SearchExpert_reset__I(JNIEnv* env, jobject self, jint bits) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->reset(bits);
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->reset(bits);
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SearchExpert_interrupt(JNIEnv* env, jobject self, jint bits) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->interrupt(bits);
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->interrupt(bits);
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SearchExpert_cleanup__Z(JNIEnv* env, jobject self, jboolean upper) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->cleanup(isTrue(upper));
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->cleanup(isTrue(upper));
   });
 }
 
 TAVREL_NATIVE(void)
 Java_SearchExpert_cleanup__(JNIEnv* env, jobject self) {
   guardedVoid([&] {
-    if (SearchExpert* engine = engineOf(env, self)) engine->cleanup();
+    if (SearchExpert* engine = searchEngineOf(env, self)) engine->cleanup();
   });
 }
 
 TAVREL_NATIVE(jboolean)
 Java_SearchExpert_success(JNIEnv* env, jobject self, jboolean upper) {
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     return engine != nullptr && engine->success(isTrue(upper)) ? JNI_TRUE : JNI_FALSE;
   });
 }
@@ -198,7 +183,7 @@ Java_SearchExpert_success(JNIEnv* env, jobject self, jboolean upper) {
 TAVREL_NATIVE(jintArray)
 Java_SearchExpert_getSelectedRegion(JNIEnv* env, jobject self) {
   return guarded<jintArray>(nullptr, [&]() -> jintArray {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr || !engine->selectedRegion()) return nullptr;
     const std::vector<std::int32_t>& region = *engine->selectedRegion();
     const auto n = static_cast<jsize>(region.size());
@@ -211,7 +196,7 @@ Java_SearchExpert_getSelectedRegion(JNIEnv* env, jobject self) {
 TAVREL_NATIVE(jint)
 Java_SearchExpert_getSelectedRegionSize(JNIEnv* env, jobject self) {
   return guarded<jint>(0, [&]() -> jint {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     return engine != nullptr ? engine->selectedRegionSize() : 0;
   });
 }
@@ -222,7 +207,7 @@ Java_SearchExpert_getSelectedRegionSize(JNIEnv* env, jobject self) {
 TAVREL_NATIVE(jobject)
 Java_SearchExpert_bestPrimingSite(JNIEnv* env, jobject self, jbyteArray oligo, jboolean minus) {
   return guarded<jobject>(nullptr, [&]() -> jobject {
-    SearchExpert* engine = engineOf(env, self);
+    SearchExpert* engine = searchEngineOf(env, self);
     if (engine == nullptr) return nullptr;
     HFPSExpert& finder = engine->primingSiteFinder();
     ByteRegion copy(env, oligo);

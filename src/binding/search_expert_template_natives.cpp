@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binding/jni_util.h"
+#include "binding/search_binding.h"
 #include "search/search_codes.h"
 #include "search/search_expert.h"
 #include "template/template_structure.h"
@@ -21,24 +22,6 @@ using namespace tavrel;
 using namespace tavrel::jni;
 
 namespace {
-
-SearchExpert* engineOf(JNIEnv* env, jobject self) {
-  return peerAs<SearchExpert>(seqDataPeer(env, self), PeerKind::SearchExpert);
-}
-
-jobject documentOf(JNIEnv* env, jobject self) {
-  jclass cls = env->GetObjectClass(self);
-  jfieldID id = env->GetFieldID(cls, "mSeqData", "LSequenceData;");
-  env->DeleteLocalRef(cls);
-  if (id == nullptr) {
-    env->ExceptionClear();
-    return nullptr;
-  }
-  jobject sequenceData = env->GetObjectField(self, id);
-  jobject document = sequenceDocument(env, sequenceData);
-  if (sequenceData) env->DeleteLocalRef(sequenceData);
-  return document;
-}
 
 // An instance field's ID, or null (with the lookup's exception cleared) when the object's
 // class has no such field.
@@ -102,9 +85,9 @@ struct Call {
   std::int32_t length = 0;
 
   Call(JNIEnv* e, jobject self) : env(e) {
-    engine = engineOf(env, self);
+    engine = searchEngineOf(env, self);
     if (engine == nullptr) return;
-    document = documentOf(env, self);
+    document = searchDocumentOf(env, self);
     if (document == nullptr) return;
     parameters = objectField(env, document, "mParameters", "LParameters;");
     jbyteArray sequence = documentSequence(env, document);

@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "binding/jni_util.h"
+#include "binding/search_binding.h"
 #include "template/search_statistics.h"
 
 using namespace tavrel;
 using namespace tavrel::jni;
 
 namespace {
-
-SearchExpert* engineOf(JNIEnv* env, jobject searchExpert) {
-  return searchExpert ? peerAs<SearchExpert>(seqDataPeer(env, searchExpert), PeerKind::SearchExpert) : nullptr;
-}
 
 // The oligo of database-export record `index`; null for -1, and `ok` false for an index that
 // names no record.
@@ -67,7 +64,7 @@ TAVREL_NATIVE(jboolean)
 Java_MarkingTestSupport_appendSet(JNIEnv* env, jclass, jobject searchExpert, jboolean tuple, jint i1, jint i2,
                                   jint i3, jint i4, jshort score) {
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return JNI_FALSE;
     bool ok = true;
     Oligo* upper = recordOligo(*engine, i1, ok);
@@ -102,7 +99,7 @@ Java_MarkingTestSupport_appendSet(JNIEnv* env, jclass, jobject searchExpert, jbo
 TAVREL_NATIVE(jintArray)
 Java_MarkingTestSupport_setMembers(JNIEnv* env, jclass, jobject searchExpert) {
   return guarded<jintArray>(nullptr, [&]() -> jintArray {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr || !engine->sets()) return nullptr;
     std::vector<jint> values;
     for (auto* node = engine->sets()->head(); node != nullptr; node = node->mNext) {
@@ -137,7 +134,7 @@ Java_MarkingTestSupport_setMembers(JNIEnv* env, jclass, jobject searchExpert) {
 TAVREL_NATIVE(jboolean)
 Java_MarkingTestSupport_setScore(JNIEnv* env, jclass, jobject searchExpert, jint index, jfloat score) {
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return JNI_FALSE;
     bool ok = index >= 0;
     Oligo* o = recordOligo(*engine, index, ok);
@@ -152,7 +149,7 @@ TAVREL_NATIVE(void)
 Java_MarkingTestSupport_setCounters(JNIEnv* env, jclass, jobject searchExpert, jboolean upper, jint found,
                                     jintArray subsearchHits) {
   guardedVoid([&] {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return;
     StrandState& st = engine->strand(isTrue(upper));
     st.mFound = found;
@@ -165,7 +162,7 @@ TAVREL_NATIVE(void)
 Java_MarkingTestSupport_setSetCounters(JNIEnv* env, jclass, jobject searchExpert, jint checked,
                                        jintArray setTestCounts) {
   guardedVoid([&] {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return;
     engine->pairTests() = checked;
     engine->setTestCounts() = intValues(env, setTestCounts).value_or(std::vector<std::int32_t>{});
@@ -178,7 +175,7 @@ TAVREL_NATIVE(void)
 Java_MarkingTestSupport_setFileStatistics(JNIEnv* env, jclass, jobject searchExpert, jint kind, jboolean upper,
                                           jintArray values) {
   guardedVoid([&] {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr || kind < 0 || kind > 2) return;
     fileStatistics(engine->strand(isTrue(upper)), static_cast<FileStatistics>(kind)) =
         intValues(env, values).value_or(std::vector<std::int32_t>{});
@@ -189,7 +186,7 @@ Java_MarkingTestSupport_setFileStatistics(JNIEnv* env, jclass, jobject searchExp
 TAVREL_NATIVE(void)
 Java_MarkingTestSupport_setCovered(JNIEnv* env, jclass, jobject searchExpert, jintArray covered) {
   guardedVoid([&] {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return;
     std::optional<std::vector<std::int32_t>> values = intValues(env, covered);
     CoverState& c = engine->coverState();

@@ -4,23 +4,18 @@
 #include <vector>
 
 #include "binding/jni_util.h"
+#include "binding/search_binding.h"
 #include "binding/search_parameters_reader.h"
 #include "search/search_state.h"
 
 using namespace tavrel;
 using namespace tavrel::jni;
 
-namespace {
-SearchExpert* engineOf(JNIEnv* env, jobject searchExpert) {
-  return searchExpert ? peerAs<SearchExpert>(seqDataPeer(env, searchExpert), PeerKind::SearchExpert) : nullptr;
-}
-}  // namespace
-
 // "name = value" lines of the engine's parameters and derived state; null without an engine.
 TAVREL_NATIVE(jstring)
 Java_SearchTestSupport_engineState(JNIEnv* env, jclass, jobject searchExpert) {
   return guarded<jstring>(nullptr, [&]() -> jstring {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return nullptr;
     // This library keeps its own copy of the process-wide codes: take the caller's first.
     jclass cls = env->GetObjectClass(searchExpert);
@@ -39,7 +34,7 @@ TAVREL_NATIVE(jboolean)
 Java_SearchTestSupport_isInSearchRegion(JNIEnv* env, jclass, jobject searchExpert, jint start, jint length,
                                         jboolean upper) {
   return guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     return engine && engine->isInSearchRegion(start, length, isTrue(upper)) ? JNI_TRUE : JNI_FALSE;
   });
 }
@@ -49,7 +44,7 @@ Java_SearchTestSupport_isInSearchRegion(JNIEnv* env, jclass, jobject searchExper
 TAVREL_NATIVE(jintArray)
 Java_SearchTestSupport_oligoList(JNIEnv* env, jclass, jobject searchExpert, jboolean upper, jboolean probes) {
   return guarded<jintArray>(nullptr, [&]() -> jintArray {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return nullptr;
     const StrandState& st = engine->strand(isTrue(upper));
     const OwnedList<Oligo*>& list = isTrue(probes) ? st.mProbes : st.mPrimers;
@@ -75,7 +70,7 @@ Java_SearchTestSupport_oligoList(JNIEnv* env, jclass, jobject searchExpert, jboo
 TAVREL_NATIVE(jintArray)
 Java_SearchTestSupport_resultSets(JNIEnv* env, jclass, jobject searchExpert) {
   return guarded<jintArray>(nullptr, [&]() -> jintArray {
-    SearchExpert* engine = engineOf(env, searchExpert);
+    SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr || !engine->sets()) return nullptr;
     auto pos = [](const Oligo* o) { return o ? o->mPos : -1; };
     std::vector<jint> values;
