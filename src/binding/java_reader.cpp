@@ -99,7 +99,7 @@ std::int32_t JavaReader::readNext() {
     if (array == nullptr) {
       size = 0;
     } else {
-      size = std::min({size, mBufferSize, mEnv->GetArrayLength(array)});
+      size = std::min<jint>({size, static_cast<jint>(mBufferSize), mEnv->GetArrayLength(array)});
       if (size > 0) mEnv->GetByteArrayRegion(array, 0, size, reinterpret_cast<jbyte*>(mBuffer.get()));
       if (threw()) size = 0;
       mEnv->DeleteLocalRef(array);

@@ -120,7 +120,7 @@ void readTemplateLoopSettings(Call& c) {
   SearchParameters& p = c.engine->params();
   p.mDegrC = floatField(c.env, c.parameters, "mDegrC");
   p.mSaltConc = floatField(c.env, c.parameters, "mSaltConc");
-  p.mTemplateWindowSize = std::min(intField(c.env, c.parameters, "mTemplateWindowSize"), c.length);
+  p.mTemplateWindowSize = std::min<std::int32_t>(intField(c.env, c.parameters, "mTemplateWindowSize"), c.length);
   p.mOK_TemplateLoopDG = floatField(c.env, c.parameters, "mOK_TemplateLoopDG");
   c.engine->mplxParams().mTemplateLoopDGLim = floatField(c.env, c.parameters, "mTemplateLoopDGLim");
 }
@@ -212,7 +212,7 @@ Java_SearchExpert_searchForHairpinLoopStems(JNIEnv* env, jobject self) {
     const float loopLim = floatField(env, c.parameters, "mLoopLim");
     BitArray bits(c.length);
     const std::int32_t count =
-        c.length > 0 ? findLoopStems(*c.engine, std::min(oligoLength, c.length), loopLim, bits) : 0;
+        c.length > 0 ? findLoopStems(*c.engine, std::min<std::int32_t>(oligoLength, c.length), loopLim, bits) : 0;
     setPositions(c, "mHairpinStems", bits, count, Interrupt::InitLoopStems);
   });
 }
