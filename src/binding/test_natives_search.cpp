@@ -18,13 +18,9 @@ Java_SearchTestSupport_engineState(JNIEnv* env, jclass, jobject searchExpert) {
     SearchExpert* engine = searchEngineOf(env, searchExpert);
     if (engine == nullptr) return nullptr;
     // This library keeps its own copy of the process-wide codes: take the caller's first.
-    jclass cls = env->GetObjectClass(searchExpert);
-    jobject sequenceData = env->GetObjectField(searchExpert, env->GetFieldID(cls, "mSeqData", "LSequenceData;"));
-    jobject document = sequenceDocument(env, sequenceData);
+    jobject document = searchDocumentOf(env, searchExpert);
     readSearchConstants(env, document);
     if (document) env->DeleteLocalRef(document);
-    if (sequenceData) env->DeleteLocalRef(sequenceData);
-    env->DeleteLocalRef(cls);
     return env->NewStringUTF(describeSearchState(*engine).c_str());
   });
 }

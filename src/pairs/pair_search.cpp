@@ -113,6 +113,33 @@ void partnerSearch(SearchExpert& e, ProgressSink* sink, bool savedIsUpper) {
   }
 }
 
+// The primer pairs of the triple searches: every upper primer with every lower primer, the
+// per-pair working members reset. `test` gets the pair and its gated product length (0 when
+// the orientation or the gates fail) and answers true to leave the lower primers of this
+// upper one at once. One progress step follows each pair; mStopInner set by a test leaves
+// the lower primers after it. False when an interrupt ended the enumeration.
+template <typename Test>
+bool forEachPrimerPair(SearchExpert& e, PairProgress& progress, Test test) {
+  PairSearchState& ps = e.pairSearch();
+  for (Node* u = headOf(e.strand(true).mPrimers); u != nullptr; u = u->mNext) {
+    if (e.interrupted()) return false;
+    ps.mStopInner = false;
+    for (Node* l = headOf(e.strand(false).mPrimers); l != nullptr; l = l->mNext) {
+      if (e.interrupted()) return false;
+      ps.mTupleFailure = TupleFailure::kNone;
+      ps.mPairDimerPenalty = -1.0f;
+      if (test(u->mElement, l->mElement, gatedLength(e, u->mElement, l->mElement, false))) break;
+      progress.step();
+      if (ps.mStopInner) break;
+    }
+  }
+  return !e.interrupted();
+}
+
+std::int64_t primerPairCount(const SearchExpert& e) {
+  return std::int64_t{countOf(e.strand(false).mPrimers)} * countOf(e.strand(true).mPrimers);
+}
+
 void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
   StrandState& su = e.strand(true);
   StrandState& sl = e.strand(false);
@@ -121,73 +148,47 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
     return;
   }
   PairSearchState& ps = e.pairSearch();
-  PairProgress progress(e, sink, std::int64_t{countOf(sl.mPrimers)} * countOf(su.mPrimers));
+  PairProgress progress(e, sink, primerPairCount(e));
   const SearchParameters& p = e.params();
   const auto a5 = arms ? static_cast<std::int32_t>(p.m5BeaconProbe.size()) : 0;
   const auto a3 = arms ? static_cast<std::int32_t>(p.m3BeaconProbe.size()) : 0;
-  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
-    if (e.interrupted()) return;
-    ps.mStopInner = false;
-    Oligo* U = u->mElement;
-    for (Node* l = headOf(sl.mPrimers); l != nullptr; l = l->mNext) {
-      if (e.interrupted()) return;
-      Oligo* L = l->mElement;
-      ps.mTupleFailure = TupleFailure::kNone;
-      ps.mPairDimerPenalty = -1.0f;
-      const std::int32_t length = gatedLength(e, U, L, false);
-      bool stop = length == 0;
-      for (bool upperList : {true, false}) {
-        if (stop) break;
-        const std::int32_t nearArm = upperList ? a5 : a3;
-        const std::int32_t farArm = upperList ? a3 : a5;
-        for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr && !stop; q = q->mNext) {
-          if (e.interrupted()) return;
-          Oligo* P = q->mElement;
-          if (P->mPos >= L->mPos) break;  // the list is in position order: no later probe fits
-          const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
-                            std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
-          if (!fits || !inRegion(e, U, L)) continue;
-          probeTripleTest(e, U, L, upperList ? P : nullptr, upperList ? nullptr : P, length);
-          stop = ps.mStopInner || ps.mTupleFailure == TupleFailure::kPrimerPair;
-        }
+  const bool finished = forEachPrimerPair(e, progress, [&](Oligo* U, Oligo* L, std::int32_t length) {
+    bool stop = length == 0;
+    for (bool upperList : {true, false}) {
+      const std::int32_t nearArm = upperList ? a5 : a3;
+      const std::int32_t farArm = upperList ? a3 : a5;
+      for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr && !stop; q = q->mNext) {
+        if (e.interrupted()) return false;
+        Oligo* P = q->mElement;
+        if (P->mPos >= L->mPos) break;  // the list is in position order: no later probe fits
+        const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
+                          std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
+        if (!fits || !inRegion(e, U, L)) continue;
+        probeTripleTest(e, U, L, upperList ? P : nullptr, upperList ? nullptr : P, length);
+        stop = ps.mStopInner || ps.mTupleFailure == TupleFailure::kPrimerPair;
       }
-      progress.step();
-      if (ps.mStopInner) break;
     }
-  }
-  progress.finish();
+    return false;
+  });
+  if (finished) progress.finish();
 }
 
 void pairsAroundSavedProbe(SearchExpert& e, ProgressSink* sink) {
-  StrandState& su = e.strand(true);
-  StrandState& sl = e.strand(false);
-  if (!su.mPrimers || !sl.mPrimers) {
+  if (!e.strand(true).mPrimers || !e.strand(false).mPrimers) {
     PairProgress(e, sink, 0).finish();
     return;
   }
-  PairSearchState& ps = e.pairSearch();
-  const std::int64_t s = ps.mSavedOligo.mPos;
-  const std::int64_t ls = ps.mSavedOligo.length();
-  PairProgress progress(e, sink, std::int64_t{countOf(sl.mPrimers)} * countOf(su.mPrimers));
-  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
-    if (e.interrupted()) return;
-    ps.mStopInner = false;
-    Oligo* U = u->mElement;
-    for (Node* l = headOf(sl.mPrimers); l != nullptr; l = l->mNext) {
-      if (e.interrupted()) return;
-      Oligo* L = l->mElement;
-      ps.mTupleFailure = TupleFailure::kNone;
-      ps.mPairDimerPenalty = -1.0f;
-      const std::int32_t length = gatedLength(e, U, L, false);
-      if (length > 0) {
-        if (s < std::int64_t{U->mPos} + U->mLength) break;  // the probe overlaps this upper primer
-        if (s + ls < L->mPos) savedProbeTest(e, U, L, length);
-      }
-      progress.step();
-      if (ps.mStopInner) break;
-    }
-  }
-  progress.finish();
+  const SavedOligoInfo& probe = e.pairSearch().mSavedOligo;
+  const std::int64_t s = probe.mPos;
+  const std::int64_t ls = probe.length();
+  PairProgress progress(e, sink, primerPairCount(e));
+  const bool finished = forEachPrimerPair(e, progress, [&](Oligo* U, Oligo* L, std::int32_t length) {
+    if (length == 0) return false;
+    if (s < std::int64_t{U->mPos} + U->mLength) return true;  // the probe overlaps this upper primer
+    if (s + ls < L->mPos) savedProbeTest(e, U, L, length);
+    return false;
+  });
+  if (finished) progress.finish();
 }
 
 void probesBetweenSelectedPrimers(SearchExpert& e, ProgressSink* sink) {

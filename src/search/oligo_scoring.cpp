@@ -25,20 +25,12 @@ std::string beaconText(const SearchExpert& e, const Oligo& o, bool upper, std::i
 
 namespace {
 
-float tenths(float v) { return roundHalfAway(10.0f * v) / 10.0f; }
-
-void countPass(SearchExpert& e, bool upper, Subsearch s) {
-  std::vector<std::int32_t>& hits = e.strand(upper).mSubsearchHits;
-  const int i = subsearchIndex(s);
-  if (i >= 0 && static_cast<std::size_t>(i) < hits.size()) ++hits[static_cast<std::size_t>(i)];
-}
-
 // The duplex Tm of a text with its template site, rounded to tenths; 0 when none forms.
 float duplexTm(const SearchExpert& e, const char* text, std::int32_t position, std::int32_t length, bool upper) {
   const SearchParameters& p = e.params();
   const TargetDuplexResult d = oligoTargetDuplex(text, e.sequence(), e.sequenceLength(), position, length, p.mDegrC,
                                                  p.mLnConc, p.mLogSaltConc, upper, e.rna());
-  return d.found ? tenths(d.Tm) : 0.0f;
+  return d.found ? roundToTenths(d.Tm) : 0.0f;
 }
 
 // The stem of the text's most stable hairpin when it pairs the first letter with the last:
@@ -51,7 +43,7 @@ bool endToEndStem(const SearchExpert& e, const char* text, std::int32_t length, 
                    hairpinLoopScale(e.params().mSaltConc), false, false, true, true, e.rna());
   const HairpinRecord& slot = store[0];
   if (stored < 1 || slot.span <= 0 || slot.pos != 0 || slot.cpos != length - 1) return false;
-  stemTm = tenths(slot.Tm);
+  stemTm = roundToTenths(slot.Tm);
   return true;
 }
 
@@ -141,7 +133,7 @@ int testBeaconProbe(SearchExpert& e, const char* text, std::int32_t position, st
   auto run = [&](Subsearch s, auto test) {
     if (code < 1 || !p.subsearchOn(s)) return;
     code = test();
-    if (code >= 1) countPass(e, upper, s);
+    if (code >= 1) countSubsearchPass(e.strand(upper), s);
   };
   run(Subsearch::AmbiguousBases, [&] { return ambiguousBasesSingle(e, loop, loopLength, a); });
   run(Subsearch::GCClamp, [&] { return gcClampSingle(e, loop, loopLength, P.mGCClamp, a); });

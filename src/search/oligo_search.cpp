@@ -255,7 +255,13 @@ Scan dualLimits(const SearchExpert& e) {
   return scan;
 }
 
-void scanTaqMan(SearchExpert& e, bool upper, SearchProgress& progress) {
+// The scan of the TaqMan and beacon searches: both lists of the strand are replaced by new
+// empty ones, and every start and length of the span is offered to `test` with the roles
+// still alive (each ends for the rest of its start once it fails) in the scratch candidate.
+// `test` tests the roles, admits what passes, counts the candidates it examined and answers
+// true to end the start.
+template <typename Test>
+void scanBothRoles(SearchExpert& e, bool upper, SearchProgress& progress, Test test) {
   StrandState& st = e.strand(upper);
   const StrandSearchParams& P = st.mParams;
   st.mPrimers.reset(new List<Oligo*>());
@@ -274,25 +280,33 @@ void scanTaqMan(SearchExpert& e, bool upper, SearchProgress& progress) {
       scratch->mPos = s;
       scratch->mLength = static_cast<std::uint8_t>(n);
       scratch->mScore = 0.0f;
-      examined += (roles.primer > 0) + (roles.probe > 0);
-      float primerTm = 0.0f, probeTm = 0.0f;
-      const int r = testOligoDual(e, *scratch, upper, roles.primer, roles.probe, primerTm, probeTm);
-      if (r < 0) break;
-      if (r == 0) continue;
-      if (roles.primer > 0) {
-        Oligo* copy = copyOf(*scratch);
-        copy->mScore += primerTm;
-        admitCandidate(e, *st.mPrimers, copy);
-      }
-      if (roles.probe > 0) {
-        Oligo* copy = copyOf(*scratch);
-        copy->mScore += probeTm;
-        admitCandidate(e, *st.mProbes, copy);
-      }
+      if (test(*scratch, roles, examined)) break;
     }
     progress.item(st.mPrimers->count() + st.mProbes->count());
   }
   st.mFound += examined;
+}
+
+void scanTaqMan(SearchExpert& e, bool upper, SearchProgress& progress) {
+  StrandState& st = e.strand(upper);
+  scanBothRoles(e, upper, progress, [&](Oligo& candidate, Roles& roles, std::int32_t& examined) {
+    examined += (roles.primer > 0) + (roles.probe > 0);
+    float primerTm = 0.0f, probeTm = 0.0f;
+    const int r = testOligoDual(e, candidate, upper, roles.primer, roles.probe, primerTm, probeTm);
+    if (r < 0) return true;
+    if (r == 0) return false;
+    if (roles.primer > 0) {
+      Oligo* copy = copyOf(candidate);
+      copy->mScore += primerTm;
+      admitCandidate(e, *st.mPrimers, copy);
+    }
+    if (roles.probe > 0) {
+      Oligo* copy = copyOf(candidate);
+      copy->mScore += probeTm;
+      admitCandidate(e, *st.mProbes, copy);
+    }
+    return false;
+  });
 }
 
 // A beacon probe at the candidate's place, tested as a stem-loop: a new record when it
@@ -316,42 +330,22 @@ int beaconProbeAt(SearchExpert& e, bool upper, const Oligo& candidate, Oligo*& m
 
 void scanBeacons(SearchExpert& e, bool upper, SearchProgress& progress) {
   StrandState& st = e.strand(upper);
-  const StrandSearchParams& P = st.mParams;
-  st.mPrimers.reset(new List<Oligo*>());
-  st.mProbes.reset(new List<Oligo*>());
-  std::unique_ptr<Oligo> scratch = newScratch(e);
-  const Scan scan = dualLimits(e);
-  std::int32_t examined = 0;
-  for (std::int64_t s64 = scan.first; s64 <= std::int64_t{scan.last} - P.mMinOligoLength + 1; ++s64) {
-    if (e.interrupted()) break;
-    const auto s = static_cast<std::int32_t>(s64);
-    Roles roles = rolesAtStart(e, upper, s);
-    for (std::int32_t n = P.mMinOligoLength; n <= P.mMaxOligoLength && s64 + n - 1 <= scan.last; ++n) {
-      narrowRoles(e, upper, s, n, roles);
-      if (roles.primer <= 0 && roles.probe <= 0) break;
-      if (!e.isInSearchRegion(s, n, upper)) continue;
-      scratch->mPos = s;
-      scratch->mLength = static_cast<std::uint8_t>(n);
-      scratch->mScore = 0.0f;
-      if (roles.primer > 0) {
-        ++examined;
-        const int r = testOligoOnStrand(e, *scratch, upper);
-        if (r == -2) break;  // ambiguous bases: no longer candidate at this start in either role
-        if (r < 0) roles.primer = 0;
-        if (r > 0) admitCandidate(e, *st.mPrimers, copyOf(*scratch));
-      }
-      if (roles.probe > 0) {
-        ++examined;
-        Oligo* probe = nullptr;
-        const int r = beaconProbeAt(e, upper, *scratch, probe);
-        if (r < 0) roles.probe = 0;
-        if (probe != nullptr) admitCandidate(e, *st.mProbes, probe);
-      }
-      if (roles.primer <= 0 && roles.probe <= 0) break;
+  scanBothRoles(e, upper, progress, [&](Oligo& candidate, Roles& roles, std::int32_t& examined) {
+    if (roles.primer > 0) {
+      ++examined;
+      const int r = testOligoOnStrand(e, candidate, upper);
+      if (r == -2) return true;  // ambiguous bases: no longer candidate at this start in either role
+      if (r < 0) roles.primer = 0;
+      if (r > 0) admitCandidate(e, *st.mPrimers, copyOf(candidate));
     }
-    progress.item(st.mPrimers->count() + st.mProbes->count());
-  }
-  st.mFound += examined;
+    if (roles.probe > 0) {
+      ++examined;
+      Oligo* probe = nullptr;
+      if (beaconProbeAt(e, upper, candidate, probe) < 0) roles.probe = 0;
+      if (probe != nullptr) admitCandidate(e, *st.mProbes, probe);
+    }
+    return roles.primer <= 0 && roles.probe <= 0;
+  });
 }
 
 // Whether an existing oligo still lies where its role may: a primer inside the strand's

@@ -14,6 +14,13 @@
 
 namespace tavrel {
 
+float roundToTenths(float v) { return roundHalfAway(10.0f * v) / 10.0f; }
+
+void countSubsearchPass(StrandState& st, Subsearch s, int by) {
+  const int i = subsearchIndex(s);
+  if (i >= 0 && static_cast<std::size_t>(i) < st.mSubsearchHits.size()) st.mSubsearchHits[static_cast<std::size_t>(i)] += by;
+}
+
 namespace {
 
 // ---- small helpers ------------------------------------------------------------------------
@@ -32,7 +39,6 @@ constexpr int kMaxTableK = 12;
 constexpr float kFrequencyWeights[5] = {1.4f, 1.2f, 1.0f, 0.8f, 0.6f};
 
 // round(10 x v) / 10, halves away from zero.
-float tenths(float v) { return roundHalfAway(10.0f * v) / 10.0f; }
 
 void addPositive(float& acc, float w) {
   if (w > 0.0f) acc += w;
@@ -49,11 +55,6 @@ float shortfallWeight(float w, float v, float ok, float penalty) {
   return v < ok ? w - (ok - v) * penalty : w;
 }
 
-// Raises the strand's counter of sub-search s by `by`, when the code names a counter.
-void countPass(StrandState& st, Subsearch s, int by) {
-  const int i = subsearchIndex(s);
-  if (i >= 0 && static_cast<std::size_t>(i) < st.mSubsearchHits.size()) st.mSubsearchHits[static_cast<std::size_t>(i)] += by;
-}
 
 // The reject code of the repeat tests: the molecular beacon scan still tries longer
 // candidates at the same start (their stems change the picture), every other scan does not.
@@ -131,14 +132,14 @@ std::int32_t repeatLength(const char* l, std::int32_t n, std::int32_t stopAbove)
 float mostStablePentamer(const char* text, std::int32_t length, bool rna) {
   float g = 0.0f;
   for (std::int32_t i = 0; i + 5 <= length; ++i) g = std::min(g, oligoDG(text, i, 5, 25.0f, rna, false));
-  return tenths(g);
+  return roundToTenths(g);
 }
 
 // Free energy (25 C, no end terms) of the five letters from `start`, in tenths; 0 for a text
 // shorter than five letters.
 float pentamerDG(const char* text, std::int32_t length, std::int32_t start, bool rna) {
   if (length < 5) return 0.0f;
-  return tenths(oligoDG(text, start, 5, 25.0f, rna, false));
+  return roundToTenths(oligoDG(text, start, 5, 25.0f, rna, false));
 }
 
 // ---- sequence constraints ----------------------------------------------------------------
@@ -217,8 +218,8 @@ HairpinOutcome hairpinTest(const SearchExpert& e, const char* letters, std::int3
   out.tooStable = (has0 && best.dG < loopLim) || (has1 && at3.dG < loop3Lim);
   out.has3EndLoop = has1;
   float w = static_cast<float>(p.mScore_LoopDG) + static_cast<float>(p.mScore_3LoopDG);
-  if (has0) w = shortfallWeight(w, tenths(best.dG), p.mOK_LoopDG, p.mPenalty_LoopDG);
-  if (has1) w = shortfallWeight(w, tenths(at3.dG), p.mOK_3LoopDG, p.mPenalty_3LoopDG);
+  if (has0) w = shortfallWeight(w, roundToTenths(best.dG), p.mOK_LoopDG, p.mPenalty_LoopDG);
+  if (has1) w = shortfallWeight(w, roundToTenths(at3.dG), p.mOK_3LoopDG, p.mPenalty_3LoopDG);
   out.weight = w;
   return out;
 }
@@ -238,12 +239,12 @@ DimerOutcome dimerTest(const SearchExpert& e, const char* letters, std::int32_t 
   DimerOutcome out{false, static_cast<float>(p.mScore_3Dimer)};
   if (!pair.slotA.empty()) {
     if (pair.slotA.dG < dim3Lim) out.tooStable = true;
-    out.weight = shortfallWeight(out.weight, tenths(pair.slotA.dG), p.mOK_3Dimer, p.mPenalty_3Dimer);
+    out.weight = shortfallWeight(out.weight, roundToTenths(pair.slotA.dG), p.mOK_3Dimer, p.mPenalty_3Dimer);
   }
   out.weight += static_cast<float>(p.mScore_Dimer);
   if (!pair.slotC.empty()) {
     if (pair.slotC.dG < dimLim) out.tooStable = true;
-    out.weight = shortfallWeight(out.weight, tenths(pair.slotC.dG), p.mOK_Dimer, p.mPenalty_Dimer);
+    out.weight = shortfallWeight(out.weight, roundToTenths(pair.slotC.dG), p.mOK_Dimer, p.mPenalty_Dimer);
   }
   return out;
 }
@@ -380,7 +381,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   letters[len] = '\0';
 
   auto on = [&](Subsearch s) { return e.subsearchOn(s); };
-  auto passed = [&](Subsearch s) { countPass(st, s, dual ? dual->alive() : 1); };
+  auto passed = [&](Subsearch s) { countSubsearchPass(st, s, dual ? dual->alive() : 1); };
 
   o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
   float acc = 0.0f;
@@ -414,7 +415,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   }
 
   // 3. Tm limits (the Tm is stored even when the test is off).
-  const float tm = tenths(oligoTmWithDangling(seq, seqLen, pos, len, p.mLnConc, p.mLogSaltConc, upper, rna));
+  const float tm = roundToTenths(oligoTmWithDangling(seq, seqLen, pos, len, p.mLnConc, p.mLogSaltConc, upper, rna));
   if (!dual) o.mTm = tm;
   if (on(Subsearch::TmLimits)) {
     const MplxParams& m = e.mplxParams();
@@ -480,7 +481,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   if (on(Subsearch::SiRNAStability)) {
     if (len < 14) return 0;
     const std::int32_t start = upper ? pos + 2 : pos + len - 14;
-    const float g = tenths(oligoDG(seq, start, 12, p.mDegrC, rna, false));
+    const float g = roundToTenths(oligoDG(seq, start, 12, p.mDegrC, rna, false));
     if (!(P.mSiRNAStabilityMin <= g && g <= P.mSiRNAStabilityMax)) return 0;
     addPositive(acc, deviationWeight(p.mScore_SiRNAStability, g, p.mOK_SiRNAStability, p.mPenalty_SiRNAStability));
     passed(Subsearch::SiRNAStability);
@@ -639,7 +640,7 @@ float evaluateOligo(SearchExpert& e, const StrandSearchParams& P, const char* te
   if (on(Subsearch::TmLimits)) {
     const TargetDuplexResult d = oligoTargetDuplex(text, e.sequence(), e.sequenceLength(), start, length, p.mDegrC,
                                                    p.mLnConc, p.mLogSaltConc, upper, rna);
-    const float tm = tenths(d.found ? d.Tm : 0.0f);
+    const float tm = roundToTenths(d.found ? d.Tm : 0.0f);
     const MplxParams& m = e.mplxParams();
     float x;
     if (!primer && isTaqManMethod(p.mSearchMethod)) x = tm - m.mPrimerProbeDiff - p.mTargetTm;
@@ -659,7 +660,7 @@ float evaluateOligo(SearchExpert& e, const StrandSearchParams& P, const char* te
   }
 
   if (on(Subsearch::SiRNAStability) && length >= 14) {
-    const float g = tenths(oligoDG(text, 2, 12, p.mDegrC, rna, false));
+    const float g = roundToTenths(oligoDG(text, 2, 12, p.mDegrC, rna, false));
     addPositive(acc, deviationWeight(p.mScore_SiRNAStability, g, p.mOK_SiRNAStability, p.mPenalty_SiRNAStability));
   }
 

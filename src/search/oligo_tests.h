@@ -82,6 +82,12 @@ int falsePrimingSingle(SearchExpert& e, const char* text, std::int32_t length, b
 int homologySingle(SearchExpert& e, const char* text, std::int32_t length, bool upper, HFPSExpert& finder,
                    std::int32_t limit, float& deferred, bool otherTemplate);
 
+// ---- shared pieces ----
+// v rounded to tenths, halves away from zero.
+float roundToTenths(float v);
+// Raises the strand's counter of sub-search s by `by`, when the code names a counter.
+void countSubsearchPass(StrandState& st, Subsearch s, int by = 1);
+
 // ---- measures, exposed for the tests ----
 // Longest run of equal letters counted as r - 1; most immediate repeats of a letter pair;
 // longest stretch occurring at two start positions.
