@@ -303,5 +303,21 @@ TEST(ListExport, AntisenseStrandOfAnSiRNAProbe) {
   EXPECT_EQ(t.mStrand, '-');
 }
 
+TEST(ListExport, PentamerTableGivesTheSameOligoValues) {
+  Engine e;
+  ExportContext plain = exportContext(e.engine);
+  const std::vector<std::int16_t> table = pentamerStabilityTable(e.letters.data(), 400, false);
+  ExportContext fast = plain;
+  fast.pentamerStability = table.data();
+  for (std::int32_t pos = 0; pos + 30 <= 400; pos += 7) {
+    for (int length : {5, 18, 30}) {
+      const Oligo o(pos, static_cast<std::uint8_t>(length));
+      EXPECT_EQ(javaOligoArgs(plain, o, true, false).internalStability,
+                javaOligoArgs(fast, o, true, false).internalStability)
+          << pos << " " << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

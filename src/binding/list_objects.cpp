@@ -76,20 +76,39 @@ class OligoMaker {
   jmethodID mAlignmentInit = nullptr;
 };
 
-// The document's oligo array of one role, with its length.
-struct DocumentArray {
-  jobjectArray array = nullptr;
-  jsize length = 0;
+// The document's oligo array of one role, with its length. The last element fetched is kept
+// (one local reference), since consecutive results often share an oligo.
+class DocumentArray {
+ public:
+  DocumentArray(JNIEnv* env, jobject document, const char* name) : mEnv(env) {
+    mArray = static_cast<jobjectArray>(documentField(env, document, name, kOligoArraySig));
+    if (mArray != nullptr) mLength = env->GetArrayLength(mArray);
+  }
+  ~DocumentArray() {
+    if (mLast != nullptr) mEnv->DeleteLocalRef(mLast);
+    if (mArray != nullptr) mEnv->DeleteLocalRef(mArray);
+  }
+  DocumentArray(const DocumentArray&) = delete;
+  DocumentArray& operator=(const DocumentArray&) = delete;
 
-  DocumentArray(JNIEnv* env, jobject document, const char* name) {
-    array = static_cast<jobjectArray>(documentField(env, document, name, kOligoArraySig));
-    if (array != nullptr) length = env->GetArrayLength(array);
+  // Element `index` (owned by this object, valid until the next call); null for -1 or an
+  // index outside the array.
+  jobject at(std::int32_t index) {
+    if (mArray == nullptr || index < 0 || index >= mLength) return nullptr;
+    if (index != mLastIndex) {
+      if (mLast != nullptr) mEnv->DeleteLocalRef(mLast);
+      mLast = mEnv->GetObjectArrayElement(mArray, index);
+      mLastIndex = index;
+    }
+    return mLast;
   }
-  // Element `index` as a new local reference; null for -1 or an index outside the array.
-  jobject at(JNIEnv* env, std::int32_t index) const {
-    if (array == nullptr || index < 0 || index >= length) return nullptr;
-    return env->GetObjectArrayElement(array, index);
-  }
+
+ private:
+  JNIEnv* mEnv;
+  jobjectArray mArray = nullptr;
+  jsize mLength = 0;
+  jobject mLast = nullptr;
+  std::int32_t mLastIndex = -1;
 };
 
 }  // namespace
@@ -126,7 +145,13 @@ jobjectArray oligoArray(JNIEnv* env, SearchExpert& e, const List<Oligo*>* list, 
   if (list == nullptr || list->count() == 0) return nullptr;
   OligoMaker maker(env, e.consensus());
   if (!maker.ok()) return nullptr;
-  const ExportContext context = exportContext(e);
+  ExportContext context = exportContext(e);
+  // Many oligos on a short template: read each pentamer's stability once.
+  std::vector<std::int16_t> pentamers;
+  if (std::int64_t{list->count()} * 16 > e.sequenceLength()) {
+    pentamers = pentamerStabilityTable(e.sequence(), e.sequenceLength(), e.rna());
+    if (!pentamers.empty()) context.pentamerStability = pentamers.data();
+  }
   jobjectArray array = env->NewObjectArray(list->count(), maker.cls(), nullptr);
   if (array == nullptr) return nullptr;
   jsize i = 0;
@@ -216,12 +241,10 @@ bool exportResults(JNIEnv* env, SearchExpert& e, jobject document) {
   if (array == nullptr) return true;
   LocalRef arrayRef(env, array);
 
-  const DocumentArray upperOligos(env, document, "mUpperOligos");
-  const DocumentArray lowerOligos(env, document, "mLowerOligos");
-  const DocumentArray upperProbes(env, document, "mUpperProbes");
-  const DocumentArray lowerProbes(env, document, "mLowerProbes");
-  LocalRef r1(env, upperOligos.array), r2(env, lowerOligos.array), r3(env, upperProbes.array),
-      r4(env, lowerProbes.array);
+  DocumentArray upperOligos(env, document, "mUpperOligos");
+  DocumentArray lowerOligos(env, document, "mLowerOligos");
+  DocumentArray upperProbes(env, document, "mUpperProbes");
+  DocumentArray lowerProbes(env, document, "mLowerProbes");
 
   jsize i = 0;
   for (const ExportedResult& r : results) {
@@ -229,32 +252,24 @@ bool exportResults(JNIEnv* env, SearchExpert& e, jobject document) {
       setDocumentField(env, document, "mPairs", "[LPair;", nullptr);
       return false;
     }
-    LocalRef upper(env, upperOligos.at(env, r.upper));
-    LocalRef lower(env, lowerOligos.at(env, r.lower));
     jvalue v[11];
-    v[0].l = upper.get();
-    v[1].l = lower.get();
-    jobject object = nullptr;
+    v[0].l = upperOligos.at(r.upper);
+    v[1].l = lowerOligos.at(r.lower);
     if (kind == ResultClass::Pair) {
       v[2].i = r.length;
       v[3].s = r.score;
       v[4].s = r.gc;
       v[5].s = r.annealing10;
-      object = env->NewObjectA(cls, init, v);
     } else if (kind == ResultClass::Triple) {
-      LocalRef probe(env, (r.probeUpper ? upperProbes : lowerProbes).at(env, r.probe));
-      v[2].l = probe.get();
+      v[2].l = (r.probeUpper ? upperProbes : lowerProbes).at(r.probe);
       v[3].z = r.probeUpper ? JNI_TRUE : JNI_FALSE;
       v[4].i = r.length;
       v[5].s = r.score;
       v[6].s = r.gc;
       v[7].s = r.annealing10;
-      object = env->NewObjectA(cls, init, v);
     } else {
-      LocalRef innerUpper(env, upperProbes.at(env, r.innerUpper));
-      LocalRef innerLower(env, lowerProbes.at(env, r.innerLower));
-      v[2].l = innerUpper.get();
-      v[3].l = innerLower.get();
+      v[2].l = upperProbes.at(r.innerUpper);
+      v[3].l = lowerProbes.at(r.innerLower);
       v[4].i = r.length;
       v[5].i = r.innerLength;
       v[6].s = r.score;
@@ -262,8 +277,8 @@ bool exportResults(JNIEnv* env, SearchExpert& e, jobject document) {
       v[8].s = r.innerGC;
       v[9].s = r.annealing10;
       v[10].s = r.innerAnnealing10;
-      object = env->NewObjectA(cls, init, v);
     }
+    jobject object = env->NewObjectA(cls, init, v);
     if (object == nullptr) return true;  // out of memory: the exception stays pending
     env->SetObjectArrayElement(array, i++, object);
     env->DeleteLocalRef(object);
