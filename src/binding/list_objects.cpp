@@ -208,7 +208,7 @@ std::vector<OligoPlace> readOligoPlaces(JNIEnv* env, const SearchExpert& e, jobj
     if (env->IsInstanceOf(element, cls)) {
       const jint p = env->GetIntField(element, pos);
       const auto l = static_cast<std::uint8_t>(env->GetByteField(element, len));
-      places.push_back(OligoPlace{p, l});
+      places.push_back(OligoPlace{static_cast<std::int32_t>(p), l});
     }
     env->DeleteLocalRef(element);
   }
