@@ -235,6 +235,27 @@ class SearchExpertExportTest {
     }
 
     @Test
+    void siRNAExportsTheAntisenseStrandsAsLowerProbes() {
+        try (Fixture x = new Fixture(1000, Parameters.METHOD_SIRNA)) {
+            x.setUp();
+            x.expert.setOligoList(new Object[] {oligo(100, 21), oligo(400, 21)}, true);
+            x.expert.exportOligoList(true);
+            assertNull(x.doc.mUpperOligos);
+            Oligo[] sense = x.doc.mUpperProbes;
+            Oligo[] antisense = x.doc.mLowerProbes;
+            assertEquals(2, sense.length);
+            assertEquals(2, antisense.length);
+            for (int i = 0; i < 2; i++) {
+                assertEquals(sense[i].pos, antisense[i].pos);
+                assertEquals(21, antisense[i].len);
+                assertEquals(0, antisense[i].beacon);
+                assertEquals(sense[i].internalStability, antisense[i].internalStability);
+                assertTrue(antisense[i].tm > 400 && antisense[i].tm < 800, "Tm x 10 " + antisense[i].tm);
+            }
+        }
+    }
+
+    @Test
     void partnerResultsExportANullSavedSide() {
         try (Fixture x = new Fixture(1300, Parameters.METHOD_COMPATIBLE_WITH_FORWARD)) {
             x.doc.mForwardPrimer = PairSearchTest.saved(1000, 20, true);
