@@ -64,4 +64,13 @@ public class SearchExpert {
     public native void findHairpinLoopsInTemplate();
     public native void exportTemplateLoops();
     public native void importTemplateLoops();
+    // Oligo and result lists to and from the document.
+    public native void setOligoList(Object[] oligos, boolean upper);
+    public native void importOligoList(boolean upper);
+    public native void exportOligoList(boolean upper);
+    public native Oligo exportBest(boolean upper);
+    public native void exportPairList();
+    // Database import around createOligo and createAssociation.
+    public native void initDBImport();
+    public native void finalizeDBImport(Object listener, Object otherReader, Object consensusReader);
 }

@@ -31,6 +31,8 @@ jobject newAlignment(JNIEnv* env, jclass cls, jmethodID init, const JavaAlignmen
   return alignment;
 }
 
+}  // namespace
+
 void fillOligoArguments(jvalue* values, const JavaOligoArgs& args) {
   values[0].b = args.beacon;
   values[1].i = args.pos;
@@ -41,8 +43,6 @@ void fillOligoArguments(jvalue* values, const JavaOligoArgs& args) {
   values[6].s = args.internalStability;
   values[7].i = args.degeneracy;
 }
-
-}  // namespace
 
 jobject makeJavaAlignment(JNIEnv* env, const ExportContext& context, std::string_view text,
                           std::int32_t p, std::int32_t q, bool plus, std::int16_t value) {
@@ -59,17 +59,27 @@ jobjectArray buildAlignmentArray(JNIEnv* env, const ExportContext& context,
                                  const List<TAlignment*>* list, std::int32_t start,
                                  std::int32_t length, bool upper) {
   if (list == nullptr || list->count() <= 0) return nullptr;
-  const AlignmentLayout layout = layoutAlignments(context.sequence, context.sequenceLength,
-                                                  context.rna, list, start, length, upper);
   jclass cls = env->FindClass("Alignment");
   if (cls == nullptr) return nullptr;
   jmethodID init = env->GetMethodID(cls, "<init>", kAlignmentInit);
+  jobjectArray array = init ? buildAlignmentArray(env, context, list, start, length, upper, cls, init) : nullptr;
+  env->DeleteLocalRef(cls);
+  return array;
+}
+
+jmethodID alignmentConstructor(JNIEnv* env, jclass alignmentClass) {
+  return env->GetMethodID(alignmentClass, "<init>", kAlignmentInit);
+}
+
+jobjectArray buildAlignmentArray(JNIEnv* env, const ExportContext& context,
+                                 const List<TAlignment*>* list, std::int32_t start,
+                                 std::int32_t length, bool upper, jclass cls, jmethodID init) {
+  if (list == nullptr || list->count() <= 0 || cls == nullptr || init == nullptr) return nullptr;
+  const AlignmentLayout layout = layoutAlignments(context.sequence, context.sequenceLength,
+                                                  context.rna, list, start, length, upper);
   const jsize count = static_cast<jsize>(layout.lines.size()) + 1;
-  jobjectArray array = init ? env->NewObjectArray(count, cls, nullptr) : nullptr;
-  if (array == nullptr) {
-    env->DeleteLocalRef(cls);
-    return nullptr;
-  }
+  jobjectArray array = env->NewObjectArray(count, cls, nullptr);
+  if (array == nullptr) return nullptr;
 
   // Element 0 is the oligo's own line; the records follow in list order.
   static const TAlignment kEmpty;
@@ -87,13 +97,11 @@ jobjectArray buildAlignmentArray(JNIEnv* env, const ExportContext& context,
     jobject alignment = newAlignment(env, cls, init, args);
     if (alignment == nullptr) {  // out of memory: give up, leaving the exception pending
       env->DeleteLocalRef(array);
-      env->DeleteLocalRef(cls);
       return nullptr;
     }
     env->SetObjectArrayElement(array, i, alignment);
     env->DeleteLocalRef(alignment);
   }
-  env->DeleteLocalRef(cls);
   return array;
 }
 

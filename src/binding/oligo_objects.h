@@ -38,6 +38,16 @@ jobject makeJavaAlignment(JNIEnv* env, const ExportContext& context, std::string
 jobjectArray buildAlignmentArray(JNIEnv* env, const ExportContext& context,
                                  const List<TAlignment*>* list, std::int32_t start,
                                  std::int32_t length, bool upper);
+// The same with the "Alignment" class and its constructor already looked up (for exports that
+// build many arrays); null for a null or empty list.
+jobjectArray buildAlignmentArray(JNIEnv* env, const ExportContext& context,
+                                 const List<TAlignment*>* list, std::int32_t start,
+                                 std::int32_t length, bool upper, jclass alignmentClass,
+                                 jmethodID alignmentInit);
+// The "Alignment" constructor "([BISZSSFD)V" of the class.
+jmethodID alignmentConstructor(JNIEnv* env, jclass alignmentClass);
+// The eight "Oligo" constructor arguments into values[0..7].
+void fillOligoArguments(jvalue* values, const JavaOligoArgs& args);
 // The array of a consensus oligo's own alignments, start and length.
 jobjectArray buildAlignmentArray(JNIEnv* env, const ExportContext& context,
                                  const ConsensusOligo& oligo, bool upper);

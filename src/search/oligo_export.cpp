@@ -49,6 +49,15 @@ std::int16_t stabilityTenths(const char* letters, int start, int length, bool rn
 
 }  // namespace
 
+std::vector<std::int16_t> pentamerStabilityTable(const char* sequence, std::int32_t sequenceLength, bool rna) {
+  std::vector<std::int16_t> table;
+  if (sequence == nullptr || sequenceLength < 5) return table;
+  table.resize(static_cast<std::size_t>(sequenceLength - 4));
+  for (std::int32_t p = 0; p + 5 <= sequenceLength; ++p)
+    table[static_cast<std::size_t>(p)] = saturateShort(maxPentamerStability(sequence, p, 5, rna));
+  return table;
+}
+
 std::string oligoLetters(const char* sequence, std::int32_t sequenceLength, bool rna,
                          std::int32_t start, std::int32_t length, bool upper) {
   if (length <= 0) return {};
@@ -95,8 +104,17 @@ JavaOligoArgs javaOligoArgs(const ExportContext& context, const Oligo& oligo, bo
   args.stability3 = threePrimeStability(context, oligo, upper, beaconProbe);
   const Stretch site = insideTemplate(context, oligo.mPos, oligo.mLength);
   if (site.length > 0) {
-    args.internalStability =
-        saturateShort(maxPentamerStability(context.sequence, site.start, site.length, context.rna));
+    if (context.pentamerStability != nullptr) {
+      // The largest of the site's pentamers (rounding is monotonic, so this equals the
+      // rounded largest stability).
+      int best = 0;
+      for (int p = site.start; p + 5 <= site.start + site.length; ++p)
+        best = std::max<int>(best, context.pentamerStability[p]);
+      args.internalStability = saturateShort(best);
+    } else {
+      args.internalStability =
+          saturateShort(maxPentamerStability(context.sequence, site.start, site.length, context.rna));
+    }
     args.degeneracy = truncateInt(degeneracyProduct(context.sequence, site.start, site.length));
   } else {
     args.internalStability = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/records.h"
 
@@ -25,7 +26,13 @@ struct ExportContext {
   float logSaltConc = 0;         // salt term of the Tm
   bool consensusProbes = false;  // the consensus pass rated probes (percent homology)
   std::string beacon3Stem;       // 3' stem text of beacon probes (may be empty)
+  // Optional: maxPentamerStability of the pentamer at each template index (sequenceLength - 4
+  // values), so that an export of many oligos reads each pentamer once.
+  const std::int16_t* pentamerStability = nullptr;
 };
+
+// The pentamer table of a template for ExportContext::pentamerStability.
+std::vector<std::int16_t> pentamerStabilityTable(const char* sequence, std::int32_t sequenceLength, bool rna);
 
 // Arguments of "Oligo" "(BIBSSSSI)V", in order.
 struct JavaOligoArgs {

@@ -176,7 +176,9 @@ std::int32_t createOligo(SearchExpert& e, std::int32_t id, std::int32_t position
     o->mTm = d.found ? d.Tm : 0.0f;
   }
 
-  const StrandSearchParams& P = e.strand(upper).mParams;
+  // The record in use: the scoring record once one is chosen (the database import chooses
+  // the upper one), else the strand's own.
+  const StrandSearchParams& P = e.scoringStrand() >= 0 ? e.strand(e.scoringStrand() == 0).mParams : e.strand(upper).mParams;
   float deferred = 0.0f;
   if (isMethod(p.mSearchMethod, Method::SiRNA) && !upper) {
     reverseComplementInPlace(text.data(), textLength, e.rna());

@@ -8,6 +8,7 @@
 // every report is the strand flag (0 upper, 1 lower) or the search's own code.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -32,6 +33,8 @@ class SearchProgress {
   // counter reaches its period.
   void item(std::int32_t results);
   float progress() const { return mProgress; }
+  // Sets the progress without a report.
+  void setProgress(float progress) { mProgress = std::min(progress, 1000.0f); }
   // Sets the progress and reports it at once (unless interrupted).
   void jumpTo(float progress, std::int32_t results);
   // Progress 1000 and a report, unless interrupted.
