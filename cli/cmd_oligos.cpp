@@ -1,6 +1,7 @@
 // tavrel oligos: the primers or probes of a template that pass the enabled tests, scored.
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -143,6 +144,13 @@ int run(const std::vector<std::string>& args) {
 
   const std::vector<Record> records = readSequences(options.positional()[0]);
   const Record& record = records.at(0);
+  // Gap and stop letters pass the reader (other commands take alignments) but are no part of
+  // an oligo.
+  if (const auto bad = record.letters.find_first_of("-*"); bad != std::string::npos)
+    throw CliError(options.positional()[0] + ": '" + std::string(1, record.letters[bad]) + "' at position " +
+                   std::to_string(bad + 1) + " of '" + record.name + "' is not a nucleotide code");
+  if (record.letters.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw CliError(options.positional()[0] + ": the template is too long");
   const auto length = static_cast<std::int32_t>(record.letters.size());
   std::int32_t first = 0, last = length - 1;
   if (options.has("region")) {
@@ -195,11 +203,20 @@ int run(const std::vector<std::string>& args) {
   std::ostringstream out;
   std::vector<std::vector<OligoMeasure>> measures;
   for (const Row& r : rows) measures.push_back(measureOligo(engine, *r.oligo, r.upper, r.probe));
+  // The measured columns are the same for every oligo of the search: without results, take
+  // their names from an oligo at the template's start, so that the header does not change.
+  std::vector<OligoMeasure> columns;
+  if (!measures.empty()) {
+    columns = measures.front();
+  } else {
+    Oligo first;
+    first.mLength = static_cast<std::uint8_t>(std::min(length, settings.strand.mMinOligoLength));
+    columns = measureOligo(engine, first, true, probeSide);
+  }
   if (format == Format::Tsv) {
     out << "# " << record.name << " (" << length << " letters)\n";
     out << "strand\t" << (twoRoles ? "role\t" : "") << "position\tlength\tsequence\tTm_C\tscore";
-    if (!measures.empty())
-      for (const OligoMeasure& m : measures.front()) out << '\t' << m.name;
+    for (const OligoMeasure& m : columns) out << '\t' << m.name;
     out << '\n';
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Row& r = rows[i];

@@ -195,6 +195,92 @@ printf 'MinOligoLength = 26\n' >"$work/minmax.txt"
 expect_error params-min-max "minmax.txt:1: MinOligoLength is above MaxOligoLength" "$tavrel" params --params "$work/minmax.txt"
 expect_error params-missing "cannot read the settings file" "$tavrel" params --params "$work/none.txt"
 
+# oligos: the example plasmid (9,609 letters) with the default settings: Tm 57..63 C
+oligos="$examples/NC_005816.fa"
+oligo_header=$'^strand\tposition\tlength\tsequence\tTm_C\tscore\tdegeneracy\tclamp_dG\tend3_dG\tmono_run\tdi_repeats\thairpin_dG\thairpin3_dG\tdimer_dG\tdimer3_dG$'
+"$tavrel" oligos "$oligos" >"$work/oligos.tsv" 2>"$work/err" || fail "oligos: exit status ($(cat "$work/err"))"
+grep -E -q "$oligo_header" "$work/oligos.tsv" || fail "oligos: header: $(sed -n 2p "$work/oligos.tsv")"
+grep -q $'^upper\t1\t21\tTGTAACGAACGGTGCAATAGT\t60.1\t' "$work/oligos.tsv" || fail "oligos: first primer missing"
+# Every row: both strands, inside the template, the sequence as long as the oligo and equal to
+# the template's letters (upper) or their reverse complement (lower), the Tm in the band, the
+# score on the per-mille scale.
+plasmid=$(grep -v '^>' "$oligos" | tr -d '\n\r')
+awk -F'\t' -v t="$plasmid" '
+  function rc(s,   r, i, c) { r = ""; for (i = length(s); i >= 1; --i) { c = substr(s, i, 1);
+      r = r (c == "A" ? "T" : c == "C" ? "G" : c == "G" ? "C" : c == "T" ? "A" : c) } return r }
+  NR <= 2 { next }
+  { ++rows; strands[$1] = 1
+    site = substr(t, $2, $3)
+    if ($2 < 1 || $2 + $3 - 1 > length(t) || length($4) != $3) { print "bad place: " $0; exit 1 }
+    if (($1 == "upper" && $4 != site) || ($1 == "lower" && $4 != rc(site))) { print "bad letters: " $0; exit 1 }
+    if ($5 < 57 || $5 > 63) { print "Tm outside 57..63: " $0; exit 1 }
+    if ($6 < 1 || $6 > 1000) { print "score outside 1..1000: " $0; exit 1 } }
+  END { if (rows < 1000 || !("upper" in strands) || !("lower" in strands)) { print "too few rows: " rows; exit 1 } }
+' "$work/oligos.tsv" >"$work/check" || fail "oligos-rows: $(cat "$work/check")"
+# A narrower band, and the JSON form of the same search.
+"$tavrel" oligos "$oligos" --tm 55 --tm-range 1 --region 1-3000 |
+  awk -F'\t' 'NR > 2 { ++n; if ($5 < 54 || $5 > 56) { print; exit 1 } } END { if (n < 1) exit 1 }' >"$work/check" ||
+  fail "oligos-tm-band: $(cat "$work/check")"
+expect_ok oligos-json '^\{"template":"NC_005816\.1 [^"]*","length":9609,"oligos":\[\{"strand":"upper","position":1,"length":21,"sequence":"TGTAACGAACGGTGCAATAGT","Tm":60\.1,"score":[0-9]+,"degeneracy":1,' "$tavrel" oligos "$oligos" --format json --max 5
+if command -v python3 >/dev/null; then
+  "$tavrel" oligos "$oligos" --format json --region 1-2000 | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert d["length"] == 9609 and d["oligos"], "no oligos"
+for o in d["oligos"]:
+    assert 57 <= o["Tm"] <= 63 and 1 <= o["position"] and o["position"] + o["length"] - 1 <= 2000, o
+' 2>"$work/check" || fail "oligos-json-parse: $(tail -1 "$work/check")"
+fi
+# --sort score orders each strand by score, --max keeps that many per strand, --strand picks one.
+"$tavrel" oligos "$oligos" --sort score --max 40 |
+  awk -F'\t' 'NR > 2 { if ($1 == last && $6 > prev) { print "not by score: " $0; exit 1 }
+                      n[$1]++; last = $1; prev = $6 }
+              END { if (n["upper"] != 40 || n["lower"] != 40) { print "rows per strand: " n["upper"] ", " n["lower"]; exit 1 } }' \
+  >"$work/check" || fail "oligos-sort-max: $(cat "$work/check")"
+"$tavrel" oligos "$oligos" --strand lower --region 1-1500 | awk -F'\t' 'NR > 2 { n++; if ($1 != "lower") exit 1 } END { if (n < 1) exit 1 }' ||
+  fail "oligos-strand: not only lower-strand oligos"
+expect_ok oligos-max-zero "$oligo_header"'
+$' "$tavrel" oligos "$oligos" --max 0
+# --region: every oligo lies inside it (1-based, both ends included).
+"$tavrel" oligos "$oligos" --region 100-400 |
+  awk -F'\t' 'NR > 2 { n++; if ($2 < 100 || $2 + $3 - 1 > 400) { print; exit 1 } } END { if (n < 1) { print "none"; exit 1 } }' \
+  >"$work/check" || fail "oligos-region: $(cat "$work/check")"
+# Sequencing primers: one oligo per start and strand.
+"$tavrel" oligos "$oligos" --method sequencing --region 1-3000 |
+  awk -F'\t' 'NR > 2 { n++; if (seen[$1 " " $2]++) { print "two at " $1 " " $2; exit 1 } } END { if (n < 1) { print "none"; exit 1 } }' \
+  >"$work/check" || fail "oligos-sequencing: $(cat "$work/check")"
+# TaqMan fills both roles; probes melt hotter (the primer-probe difference, 8 C by default).
+"$tavrel" oligos "$oligos" --method taqman --region 1-1000 >"$work/taqman.tsv" || fail "oligos-taqman: exit status"
+grep -q $'^strand\trole\tposition\t' "$work/taqman.tsv" || fail "oligos-taqman: no role column"
+grep -q $'^upper\tprobe\t' "$work/taqman.tsv" && grep -q $'^lower\tprimer\t' "$work/taqman.tsv" || fail "oligos-taqman: a role is missing"
+awk -F'\t' '$2 == "probe" && ($6 < 63 || $6 > 73) { print; exit 1 }' "$work/taqman.tsv" >"$work/check" ||
+  fail "oligos-taqman-probe-tm: $(cat "$work/check")"
+expect_ok oligos-beacon $'^upper\tprobe\t' "$tavrel" oligos "$oligos" --method beacon --stems CGCGAT,ATCGCG --region 1-600
+# A template shorter than the shortest oligo: no oligo, the same header.
+expect_ok oligos-short "$oligo_header" "$tavrel" oligos <(printf 'ACGTACGT\n')
+# Bad input.
+expect_error oligos-unreadable "cannot read" "$tavrel" oligos "$work/missing.fa"
+expect_error oligos-empty "is empty" "$tavrel" oligos "$work/empty.fa"
+expect_error oligos-empty-file "holds no sequence" "$tavrel" oligos /dev/null
+expect_error oligos-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" oligos "$work/bad.txt"
+expect_error oligos-gap "'-' at position 5 of .* is not a nucleotide code" "$tavrel" oligos <(printf '>g\nACGT-ACGTACGTACGTACGTACGT\n')
+expect_error oligos-region-beyond "--region must lie inside the template \(1-9609\)" "$tavrel" oligos "$oligos" --region 9000-9700
+expect_error oligos-region-order "--region must lie inside the template" "$tavrel" oligos "$oligos" --region 500-100
+expect_error oligos-region-form "--region 'abc' is not a range" "$tavrel" oligos "$oligos" --region abc
+expect_error oligos-length-order "--length must be MIN-MAX with 1 <= MIN <= MAX <= 255" "$tavrel" oligos "$oligos" --length 25-18
+expect_error oligos-length-long "--length must be MIN-MAX" "$tavrel" oligos "$oligos" --length 18-300
+expect_error oligos-method "unknown method 'pcx'" "$tavrel" oligos "$oligos" --method pcx
+expect_error oligos-strand "--strand 'both-ways': give upper, lower or both" "$tavrel" oligos "$oligos" --strand both-ways
+expect_error oligos-sort "--sort 'tm': give position or score" "$tavrel" oligos "$oligos" --sort tm
+expect_error oligos-beacon-stems "a beacon search needs its stems" "$tavrel" oligos "$oligos" --method beacon
+expect_error oligos-stems-form "--stems must be two stems" "$tavrel" oligos "$oligos" --method beacon --stems CGCG
+expect_error oligos-stem-letter "the 3' stem 'CGQG': 'Q' is not a nucleotide code" "$tavrel" oligos "$oligos" --method beacon --stems CGCG,CGQG
+expect_error oligos-five-prime "--five-prime 'AQ'" "$tavrel" oligos "$oligos" --five-prime AQ
+expect_error oligos-max "--max must not be negative" "$tavrel" oligos "$oligos" --max -2
+expect_error oligos-subsearch "unknown sub-search 'tmm'" "$tavrel" oligos "$oligos" --enable tmm
+expect_error oligos-other-missing "cannot read" "$tavrel" oligos "$oligos" --other "$work/missing.fa"
+expect_error oligos-two-files "give one template file" "$tavrel" oligos "$oligos" "$oligos"
+
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
 expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus
