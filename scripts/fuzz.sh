@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-300}
 out=build-fuzz
 mkdir -p "$out/corpus"
+shopt -s nullglob
+sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/search/*.cpp src/pairs/*.cpp
+  src/template/*.cpp)
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc tests/fuzz/core_fuzz.cpp src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp \
-  -o "$out/core_fuzz"
+  -Isrc tests/fuzz/core_fuzz.cpp "${sources[@]}" -o "$out/core_fuzz"
 "$out/core_fuzz" -max_total_time="$seconds" -max_len=256 -timeout=5 -rss_limit_mb=4096 "$out/corpus"

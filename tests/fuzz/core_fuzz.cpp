@@ -1,8 +1,10 @@
 // libFuzzer target over the core: dimers, hairpins, the graph curves, priming efficiency,
-// the false priming finder and the pattern search, on letters drawn from the nucleotide
-// codes or on raw bytes. Built and run by scripts/fuzz.sh under ASan and UBSan.
+// the false priming finder, the pattern search and the oligo search, on letters drawn from
+// the nucleotide codes or on raw bytes. Built and run by scripts/fuzz.sh under ASan and UBSan.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@
 #include "graphs/graph_descr_initializer.h"
 #include "priming/hfps_expert.h"
 #include "priming/pe_calculator.h"
+#include "search/oligo_search.h"
+#include "search/search_settings.h"
+#include "template/fasta_reader.h"
 #include "util/bit_array.h"
 
 using namespace tavrel;
@@ -24,6 +29,149 @@ static std::string letters(const uint8_t* d, size_t n, bool raw) {
   return s;
 }
 
+// Bytes taken one at a time from the front of the input (0 once it is used up).
+struct Bytes {
+  const uint8_t* d;
+  size_t n;
+  uint8_t next() {
+    if (n == 0) return 0;
+    --n;
+    return *d++;
+  }
+  int below(int k) { return next() % k; }
+  bool flag() { return next() & 1; }
+  // A value of a small table of typical and extreme ones.
+  float pick(std::initializer_list<float> values) { return values.begin()[below(static_cast<int>(values.size()))]; }
+  std::string text(size_t most, bool raw) {
+    static const char codes[] = "ACGTACGTACGTUNRYMKSWBDHV";
+    std::string t;
+    for (size_t k = below(static_cast<int>(most) + 1); k > 0 && n > 0; --k)
+      t.push_back(raw ? static_cast<char>(next()) : codes[next() % (sizeof codes - 1)]);
+    return t;
+  }
+};
+
+// Progress that sometimes interrupts the search after a number of reports.
+struct InterruptingSink : ProgressSink {
+  SearchExpert* engine = nullptr;
+  int left = -1;
+  void updateProgress(std::int32_t, std::int32_t, std::int32_t) override {
+    if (left > 0 && --left == 0) engine->interrupt(1);
+  }
+};
+
+// The oligo search: a random template (nucleotide codes, or raw bytes), the tool's defaults
+// changed at random within the ranges of the settings file, every method and sub-search,
+// random stems, constraints, windows and search regions, readers of other files and
+// alignments; both strands in select mode, then a re-examination of what was found.
+void oligoSearch(Bytes in, bool raw) {
+  SearchSettings s = defaultSearchSettings();
+  s.method = static_cast<Method>(in.below(kMethodCount));
+  for (bool& on : s.subsearches) on = in.below(3) == 0;
+  AdjustableParams& a = s.strand;
+  a.mMinOligoLength = 1 + in.below(in.flag() ? 255 : 30);
+  a.mMaxOligoLength = std::min(255, a.mMinOligoLength + in.below(in.flag() ? 255 : 12));
+  a.mFPEff = static_cast<int32_t>(in.pick({-10, 0, 100, 250, 600, 5000}));
+  a.mConsensusEff = static_cast<int32_t>(in.pick({-10, 0, 300, 600}));
+  a.mHomology = in.below(101);
+  a.mConsensusHomology = in.below(101);
+  a.mMSeqRepeats = in.below(8);
+  a.mDSeqRepeats = in.below(6);
+  a.mMaxLenOfRepeatedSequence = in.below(12);
+  a.mFrqThreshold = static_cast<int32_t>(in.pick({-5, 0, 10, 1000}));
+  a.mMaxNumberOfGBases = in.below(101);
+  a.m3DimLim = in.pick({-1e30f, -20, -6, 0, 5});
+  a.mDimLim = in.pick({-1e30f, -20, -10, 0, 5});
+  a.m3LoopLim = in.pick({-1e30f, -10, -3, 0});
+  a.mLoopLim = in.pick({-1e30f, -10, -4.5f, 0});
+  a.mGCClamp = in.pick({-1e30f, -12, -6, 0, 3});
+  a.m3Stability = in.pick({-30, -7, 0});
+  a.m3StabilityRange = in.pick({0, 2, 50});
+  a.m5Stability = in.pick({-30, -8, 0});
+  a.m5StabilityRange = in.pick({0, 3, 50});
+  a.mSiRNAStability = in.pick({-40, -15, 0});
+  a.mSiRNAStabilityRange = in.pick({0, 5, 100});
+  a.mTmRange = in.pick({0, 3, 10, 200, 1e30f});
+  SearchParameters& p = s.params;
+  p.mMaxDegeneracy = static_cast<int32_t>(in.pick({1, 4, 256, 1e9f}));
+  p.mDegrC = in.pick({-50, 0, 37, 150});
+  p.mOK_Degeneracy = in.below(300);
+  p.mPenalty_OligoLength = in.pick({0, 10, 1e6f});
+  p.mScore_OligoTm = static_cast<int16_t>(in.pick({-32768, 0, 200, 32767}));
+  p.mPenalty_OligoTm = in.pick({-40, 0, 40, 1e30f});
+  p.mScore_Dimer = static_cast<int16_t>(in.pick({-100, 0, 50, 32767}));
+  p.mScore_FPE = static_cast<int16_t>(in.pick({-100, 0, 100, 32767}));
+  p.mPenalty_FPE = in.pick({-1, 0, 1, 1e30f});
+  p.mNoOverlappingOligos = in.flag();
+  p.mCover = in.below(4) == 0;
+  p.mWithinRange = in.flag();
+  p.mUseSelReg = in.flag();
+  p.mInBackground = in.below(4) == 0;
+  p.mNumOfResultsPerFile = in.below(20);
+  p.mSearchUpper = in.below(4) != 0;
+  p.mSearchLower = in.below(4) != 0;
+  s.na = in.pick({0, 10, 50, 1000});
+  s.mg = in.pick({0, 1.5f, 100});
+  if (s.na <= 0 && s.mg <= 0) s.na = 50;
+  s.oligoConc = in.pick({1e-3f, 250, 1e9f});
+  s.targetTm = in.pick({-50, 20, 60, 150});
+  s.mplx.mPrimerProbeDiff = in.pick({-10, 0, 8, 100});
+  s.mplx.mPrimerProbeDiffRange = in.pick({0, 2, 100});
+#define TAVREL_FUZZ_CONSTRAINT(flag, five, three) \
+  p.flag = in.below(3) == 0;                      \
+  p.five = in.text(p.flag ? 4 : 0, false);        \
+  p.three = in.text(p.flag ? 4 : 0, false);
+  TAVREL_CONSTRAINTS(TAVREL_FUZZ_CONSTRAINT)
+#undef TAVREL_FUZZ_CONSTRAINT
+  p.m5BeaconProbe = in.text(8, false);
+  p.m3BeaconProbe = in.text(8, false);
+
+  // Readers of other files and of a consensus alignment, over small sequences.
+  auto files = [&]() {
+    std::vector<std::vector<std::string>> f(static_cast<size_t>(in.below(3)));
+    for (auto& file : f)
+      for (int k = in.below(3); k > 0; --k) file.push_back(in.text(40, raw && in.flag()));
+    return f;
+  };
+  const int32_t chunk = 4 + in.below(40);
+  std::unique_ptr<FastaReader> other = in.flag() ? FastaReader::fromSequences(files(), chunk, in.below(chunk)) : nullptr;
+  std::unique_ptr<FastaReader> alignment =
+      in.flag() ? FastaReader::fromSequences(files(), chunk, in.below(chunk)) : nullptr;
+
+  const int windowStart = in.below(12) - 4, windowEnd = in.below(12);
+  std::vector<int32_t> region;
+  for (int k = in.below(4); k > 0; --k) region.push_back(in.below(60) - 5);
+  const std::string templ = in.text(in.n, raw);
+  const auto length = static_cast<int32_t>(templ.size());
+
+  SearchExpert engine(templ.data(), length, false);
+  SearchSetup setup = makeSearchSetup(s, length);
+  setup.params.mStartU = windowStart;
+  setup.params.mStartL = windowStart + 1;
+  setup.params.mEndU = length - 1 - windowEnd;
+  setup.params.mEndL = length + 2 - windowEnd;
+  addTemplateGraphs(setup, templ.data(), length, false);
+  if (!region.empty()) setup.selectedRegion = region;
+  engine.setup(setup, true);
+  engine.setAdjustableParams(true, s.strand);
+  engine.setAdjustableParams(false, s.strand);
+  engine.setMplxParams(s.mplx, s.maxProdLen);
+  if (region.size() >= 2 && (region[0] & 1)) engine.setSearchRegion(region);
+
+  InterruptingSink sink;
+  sink.engine = &engine;
+  sink.left = (windowEnd & 1) ? 1 + windowStart + 4 : -1;
+  for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, &sink, other.get(), alignment.get());
+  // Re-examination with narrower limits.
+  engine.reset();
+  engine.params().mSelectMode = false;
+  a.mTmRange /= 2;
+  a.mMaxOligoLength = std::max(a.mMinOligoLength, a.mMaxOligoLength - 1);
+  engine.setAdjustableParams(true, s.strand);
+  engine.setAdjustableParams(false, s.strand);
+  for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, nullptr, other.get(), alignment.get());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const uint8_t sel = data[0], a = data[1], b = data[2];
@@ -32,7 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool raw = sel & 0x80;
   const bool rna = sel & 0x40;
   const std::string s = letters(data, size, raw);
-  switch (sel % 6) {
+  if (sel % 7 == 6) {  // the oligo search reads its own settings from the input
+    oligoSearch(Bytes{data - 2, size + 2}, raw);
+    return 0;
+  }
+  switch (sel % 7) {
     case 0: {  // dimers
       size_t cut = size ? a % (size + 1) : 0;
       std::string top = s.substr(0, std::min<size_t>(cut, 60)), bottom = s.substr(cut, 60);

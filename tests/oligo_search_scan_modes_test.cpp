@@ -1,0 +1,166 @@
+// The oligo search gives the same oligos, bit for bit, whichever way the false-priming finders
+// find their word hits: the literal scan of the template, the replay of its k-mer index, or
+// the finder's own choice between them (the default). Every method that uses the finders, on
+// a real template and on a random one with ambiguous letters and planted repeats, with the
+// passes over other files, limited to the strand ranges or not, in select mode and in
+// re-examination.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/oligo_search.h"
+#include "search/search_settings.h"
+#include "template/fasta_reader.h"
+
+namespace tavrel {
+namespace {
+
+std::string exampleLetters(std::size_t from, std::size_t count) {
+  std::ifstream in(std::string(TAVREL_EXAMPLES_DIR) + "/NC_005816.fa");
+  std::stringstream text;
+  text << in.rdbuf();
+  return FastaReader::parseSequences(text.str()).at(0).substr(from, count);
+}
+
+// Random letters with an ambiguous one now and then, and copies (some reverse-complemented
+// by hand, some with a changed letter) of earlier stretches, so that oligos have false sites.
+std::string repetitiveLetters(std::size_t length, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  while (s.size() < length) {
+    if (s.size() > 60 && rng() % 5 == 0) {
+      const std::size_t from = rng() % (s.size() - 30), n = 12 + rng() % 18;
+      std::string copy = s.substr(from, n);
+      if (rng() % 2) {
+        std::string rc;
+        for (auto c = copy.rbegin(); c != copy.rend(); ++c)
+          rc.push_back(*c == 'A' ? 'T' : *c == 'C' ? 'G' : *c == 'G' ? 'C' : *c == 'T' ? 'A' : 'N');
+        copy = rc;
+      }
+      if (rng() % 2) copy[rng() % copy.size()] = "ACGT"[rng() % 4];
+      s += copy;
+    } else {
+      s.push_back(rng() % 97 == 0 ? "NRYKS"[rng() % 5] : "ACGT"[rng() % 4]);
+    }
+  }
+  s.resize(length);
+  return s;
+}
+
+struct Case {
+  const char* name;
+  Method method;
+  bool homology;        // homologous probes instead of false priming
+  bool withinRange;     // the finders see only the strand's range
+  bool otherFiles;      // a pass over other files follows
+};
+
+// Everything the search leaves for one strand: the oligos of both lists with the bits of their
+// floats, the examined count and the sub-search counters.
+struct Snapshot {
+  std::vector<std::uint32_t> values;
+  int lowered = 0;  // oligos whose false-priming (homology) share lost some of its weight
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const SearchExpert& e, bool upper) {
+  Snapshot s;
+  const StrandState& st = e.strand(upper);
+  for (const OwnedList<Oligo*>* list : {&st.mPrimers, &st.mProbes}) {
+    s.values.push_back(*list ? static_cast<std::uint32_t>((*list)->count()) : 0xFFFFFFFFu);
+    if (!*list) continue;
+    for (auto* n = (*list)->head(); n != nullptr; n = n->mNext) {
+      const Oligo* o = n->mElement;
+      if (o->auxFloat() > 0.0f && o->auxFloat() < 100.0f) ++s.lowered;
+      s.values.insert(s.values.end(), {static_cast<std::uint32_t>(o->mPos), o->mLength, std::bit_cast<std::uint32_t>(o->mTm),
+                                       std::bit_cast<std::uint32_t>(o->mScore), static_cast<std::uint32_t>(o->auxInt())});
+    }
+  }
+  s.values.push_back(static_cast<std::uint32_t>(st.mFound));
+  for (std::int32_t h : st.mSubsearchHits) s.values.push_back(static_cast<std::uint32_t>(h));
+  for (std::int32_t v : st.mOtherFileStats) s.values.push_back(static_cast<std::uint32_t>(v));
+  return s;
+}
+
+// Both strands searched in select mode, then re-examined with a narrower Tm band; the
+// snapshots after each.
+std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpert::ScanMode mode) {
+  SearchSettings settings = defaultSearchSettings();
+  settings.method = c.method;
+  settings.subsearches[static_cast<std::size_t>(c.homology ? Subsearch::HomologousProbes : Subsearch::FalsePrimingOligos)] =
+      true;
+  settings.subsearches[static_cast<std::size_t>(Subsearch::ContinueInOtherFiles)] = c.otherFiles;
+  settings.strand.mFPEff = 200;  // low enough that some candidates fail
+  settings.strand.mHomology = 60;
+  settings.params.mWithinRange = c.withinRange;
+  settings.params.m5BeaconProbe = "CGCGAT";
+  settings.params.m3BeaconProbe = "ATCGCG";
+  const auto length = static_cast<std::int32_t>(letters.size());
+  SearchExpert engine(letters.data(), length, false);
+  SearchSetup setup = makeSearchSetup(settings, length);
+  if (c.withinRange) {
+    setup.params.mStartU = 40;
+    setup.params.mEndU = length - 100;
+    setup.params.mStartL = 100;
+    setup.params.mEndL = length - 1;
+  }
+  addTemplateGraphs(setup, letters.data(), length, false);
+  engine.setup(setup, true);
+  engine.setAdjustableParams(true, settings.strand);
+  engine.setAdjustableParams(false, settings.strand);
+  engine.setMplxParams(settings.mplx, settings.maxProdLen);
+  for (bool upper : {true, false})
+    if (engine.strand(upper).mFalsePriming) engine.strand(upper).mFalsePriming->setScanMode(mode);
+
+  std::unique_ptr<FastaReader> other;
+  if (c.otherFiles)
+    other = FastaReader::fromSequences({{repetitiveLetters(500, 11) + letters.substr(200, 200)}, {letters.substr(0, 300)}},
+                                       256, 40);
+  std::vector<Snapshot> out;
+  for (bool upper : {true, false}) {
+    searchForOligonucleotides(engine, upper, nullptr, other.get(), nullptr);
+    out.push_back(snapshot(engine, upper));
+  }
+  engine.params().mSelectMode = false;
+  settings.strand.mTmRange = 1.5f;
+  engine.setAdjustableParams(true, settings.strand);
+  engine.setAdjustableParams(false, settings.strand);
+  for (bool upper : {true, false}) {
+    searchForOligonucleotides(engine, upper, nullptr, other.get(), nullptr);
+    out.push_back(snapshot(engine, upper));
+  }
+  return out;
+}
+
+TEST(OligoSearchScanModes, EveryOligoIsTheSameWithTheLiteralScanTheIndexAndTheDefault) {
+  const Case cases[] = {
+      {"primers", Method::CompatiblePairs, false, false, false},
+      {"primers within range", Method::CompatiblePairs, false, true, false},
+      {"sequencing with other files", Method::Sequencing, false, false, true},
+      {"hybridization probes", Method::Hybridization, true, false, false},
+      {"TaqMan", Method::TaqMan, false, false, false},
+      {"beacons", Method::Beacons, false, true, true},
+  };
+  const std::string templates[] = {exampleLetters(0, 600), repetitiveLetters(600, 7)};
+  for (const std::string& letters : templates) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<Snapshot> literal = search(letters, c, HFPSExpert::ScanMode::Literal);
+      ASSERT_GT(literal.front().values.size(), 20u) << "the search should find oligos";
+      int lowered = 0;
+      for (const Snapshot& s : literal) lowered += s.lowered;
+      EXPECT_GT(lowered, 0) << "no oligo met a false site";
+      EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Auto) == literal);
+      EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Indexed) == literal);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
