@@ -1,6 +1,8 @@
 #include "chem/duplex.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -104,6 +106,13 @@ struct TablePairing {
   bool operator()(const DimerPair& pair, int p1, int p2, int k, bool rna) const {
     return table.pairs(pair.top[p1 + k], pair.bottom[p2 - k], rna);
   }
+};
+
+// The same answer from the diagonal's pairing bits (bit k: position k pairs), for diagonals
+// of at most 64 positions.
+struct MaskPairing {
+  std::uint64_t bits;
+  bool operator()(const DimerPair&, int, int, int k, bool) const { return ((bits >> k) & 1u) != 0; }
 };
 
 // Scans from k0 for the first run of two or more pairs. On success `c` holds the run with
@@ -298,8 +307,26 @@ struct DiagonalScratch {
 
 // All runs of the diagonal from k0, each with its dangling terms and dG (DNA only).
 void collectRuns(const DimerPair& pair, const PairTable& table, int k0, int p1, int p2, int n,
-                 float temperature, std::vector<DuplexRecord>& runs) {
+                 float temperature, std::vector<DuplexRecord>& runs, const std::uint64_t* mask = nullptr) {
   runs.clear();
+  if (mask != nullptr) {
+    // Each run starts where two consecutive positions pair; the scan from there meets the
+    // same letters and sums as the scan from k0, which passes lone pairs without a trace.
+    const std::uint64_t pairs = *mask;
+    const std::uint64_t twos = pairs & (pairs >> 1);
+    for (int k = k0; k < n;) {
+      const std::uint64_t ahead = k < 64 ? twos >> k : 0;
+      if (ahead == 0) break;
+      k += std::countr_zero(ahead);
+      DuplexRecord c;
+      int stop = n;
+      scanRun(pair, MaskPairing{pairs}, k, p1, p2, n, false, c, stop);
+      finishRun(pair, c, p1, p2, n, temperature);
+      runs.push_back(std::move(c));
+      k = stop;
+    }
+    return;
+  }
   for (int k = k0; k < n;) {
     DuplexRecord c;
     int stop = n;
@@ -557,9 +584,9 @@ void chooseChain(DiagonalScratch& scratch, int mode, int p1, int n,
 // scanDiagonal on collected runs: the runs of a diagonal are the same for the three modes.
 void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& scratch, int p1,
                       int p2, int n, float temperature, bool skipSecondEnd, bool collect,
-                      bool rna) {
+                      bool rna, const std::uint64_t* mask = nullptr) {
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
-  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
+  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, mask);
   if (scratch.runs.empty()) return;
   if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
   DuplexRecord c;
@@ -736,13 +763,22 @@ void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool col
   if (pair.top == nullptr || pair.bottom == nullptr || l1 < 2 || l2 < 2) return;
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
   const PairTable& table = PairTable::instance();
-  DiagonalScratch scratch;
+  // The working space keeps its capacity from call to call (the searches call this for
+  // every candidate oligo).
+  thread_local DiagonalScratch scratch;
+  const DiagonalPairing masks(pair.top, l1, pair.bottom, l2, false);
   for (int t = 1; t <= l1 + l2 - 3; ++t) {
     const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
     const int p2 = t <= l2 - 1 ? t : l2 - 1;
     const int n = std::min(p2 + 1, l1 - p1);
     if (n < 2) continue;
-    scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna);
+    if (masks.usable()) {
+      const std::uint64_t bits = masks.diagonal(p1, p2, n);
+      if ((bits & (bits >> 1)) == 0) continue;  // no two consecutive pairs: no run, nothing stored
+      scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna, &bits);
+    } else {
+      scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include "chem/hairpin.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
@@ -68,16 +70,29 @@ constexpr float kThird = 1.0f / 3.0f;
 // Scans the anti-diagonal of (i, j) from k0 for the first stem of two or more pairs. `c`
 // keeps the inner end of the run with the best score so far, while its lastEnd follows the
 // innermost pair reached; `innerLoop` is the loop value at that innermost pair.
+// With `mask` (bit k: position k pairs), the scan starts where two consecutive positions
+// pair: the positions before hold no stem, and a lone pair leaves nothing that a stem found
+// later keeps.
 bool scanStem(int k0, const char* seq, int len, int i, int j, float temperature, float q,
               bool collect, bool d5, bool d3, bool rna, DuplexRecord& c, int& stop,
-              float& innerLoop) {
+              float& innerLoop, const std::uint64_t* mask) {
   const int half = (j - i + 1) / 2;
   const PairTable& table = PairTable::instance();
   int counter = 0;
   float h = 0.0f, s = 0.0f;
   int k = k0;
+  if (mask != nullptr) {
+    const std::uint64_t twos = *mask & (*mask >> 1);
+    const std::uint64_t ahead = k0 < 64 ? twos >> k0 : 0;
+    if (ahead == 0) {
+      stop = std::max(k0, half);
+      return false;
+    }
+    k = k0 + std::countr_zero(ahead);
+  }
   for (; k < half; ++k) {
-    const bool paired = k < half - 1 && table.pairs(seq[i + k], seq[j - k], rna);
+    const bool paired = k < half - 1 && (mask != nullptr ? ((*mask >> k) & 1u) != 0
+                                                         : table.pairs(seq[i + k], seq[j - k], rna));
     if (paired && counter == 0) {
       c.first = c.last = static_cast<std::int16_t>(k);
       c.pairs = 1;
@@ -223,15 +238,17 @@ void HairpinStore::reset(bool listMode) {
   mRecords.resize(listMode ? kListCapacity : kSlots);
 }
 
-void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, int j,
-                     float temperature, float q, bool collect, bool d5, bool d3, bool rna) {
+namespace {
+
+void stemOnAntiDiagonal(int k0, DuplexRecord& b, const char* seq, int len, int i, int j, float temperature,
+                        float q, bool collect, bool d5, bool d3, bool rna, const std::uint64_t* mask) {
   DuplexRecord c;
   int stop = 0;
   float innerLoop = 0.0f;
-  if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop)) return;
+  if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop, mask)) return;
 
   const auto recurse = [&](DuplexRecord& record) {
-    findHairpinStem(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna);
+    stemOnAntiDiagonal(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna, mask);
   };
   if (b.empty()) {
     b = std::move(c);
@@ -269,11 +286,11 @@ void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, i
   // otherwise b stays and c (with its list) is dropped
 }
 
-void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i,
-                     int j, float temperature, float q, bool listMode, bool collect, bool d5,
-                     bool d3, bool rna) {
+void evaluateOn(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i, int j,
+                float temperature, float q, bool listMode, bool collect, bool d5, bool d3, bool rna,
+                const std::uint64_t* mask) {
   DuplexRecord c;
-  findHairpinStem(0, c, seq, len, i, j, temperature, q, collect, d5, d3, rna);
+  stemOnAntiDiagonal(0, c, seq, len, i, j, temperature, q, collect, d5, d3, rna, mask);
   if (c.empty()) return;
   const float tm = hairpinTm(c.h, c.s, c.loop, q);
   if (!(tm > 0.0f)) return;
@@ -288,6 +305,19 @@ void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, 
   r.atEnd3 = (j - c.first == len - 1) ? 1 : 0;
   r.positions = std::move(c.positions);
   storeHairpin(store, r, count, listMode);
+}
+
+}  // namespace
+
+void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, int j,
+                     float temperature, float q, bool collect, bool d5, bool d3, bool rna) {
+  stemOnAntiDiagonal(k0, b, seq, len, i, j, temperature, q, collect, d5, d3, rna, nullptr);
+}
+
+void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i,
+                     int j, float temperature, float q, bool listMode, bool collect, bool d5,
+                     bool d3, bool rna) {
+  evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, d5, d3, rna, nullptr);
 }
 
 void storeHairpin(HairpinStore& store, HairpinRecord& r, std::int16_t& count, bool listMode) {
@@ -340,16 +370,23 @@ std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t len
   if (seq == nullptr || len < 6) return 0;
   const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;
   const int e = len % 2;
+  // Short sequences (every oligo) look their pairings up one anti-diagonal at a time; an
+  // anti-diagonal without two consecutive pairs holds no stem and is passed over.
+  const DiagonalPairing pairing(seq, len, seq, len, rna);
+  const auto evaluate = [&](int i, int j) {
+    if (!pairing.usable()) {
+      evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna, nullptr);
+      return;
+    }
+    const std::uint64_t bits = pairing.diagonal(i, j, (j - i + 1) / 2 - 1);
+    if ((bits & (bits >> 1)) == 0) return;
+    evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna, &bits);
+  };
   for (int m = 2; m < len + e - 3; ++m) {
     for (int t = 0; t <= 1; ++t) {
       const int sum = 2 * m + 1 + t;
-      if (m + t * (1 - e) < len / 2) {
-        evaluateHairpin(store, count, seq, len, 0, sum, temperature, q, listMode, collect, dangle5,
-                        dangle3, rna);
-      } else if (len - m - 1 - t >= 2) {
-        evaluateHairpin(store, count, seq, len, sum - len + 1, len - 1, temperature, q, listMode,
-                        collect, dangle5, dangle3, rna);
-      }
+      if (m + t * (1 - e) < len / 2) evaluate(0, sum);
+      else if (len - m - 1 - t >= 2) evaluate(sum - len + 1, len - 1);
     }
   }
   return count;

@@ -24,6 +24,55 @@ class PairTable {
   std::uint8_t mBits[2][256][32] = {};
 };
 
+// Pairing of every diagonal position of two strands of at most 64 letters each, as bits: a
+// diagonal puts top[p1 + k] opposite bottom[p2 - k] for k = 0, 1, ... (a hairpin's
+// anti-diagonal is the diagonal of a sequence with itself). For each letter y of the bottom
+// strand the masks hold which top positions pair with a y facing them and where the reversed
+// bottom strand holds y; a diagonal ANDs the two, shifted to its start, and ORs over the
+// letters: the pair table's answers, one word per diagonal. Longer strands are not
+// `usable()`; the scans then ask the table position by position.
+class DiagonalPairing {
+ public:
+  DiagonalPairing(const char* top, int topLength, const char* bottom, int bottomLength, bool rna) {
+    if (top == nullptr || bottom == nullptr || topLength > 64 || bottomLength > 64) return;
+    const PairTable& table = PairTable::instance();
+    mBottomLength = bottomLength;
+    std::int8_t slotOf[256];
+    for (std::int8_t& v : slotOf) v = -1;
+    for (int j = 0; j < bottomLength; ++j) {
+      const auto y = static_cast<std::uint8_t>(bottom[j]);
+      if (slotOf[y] < 0) {
+        slotOf[y] = static_cast<std::int8_t>(mLetters);
+        std::uint64_t pairing = 0;
+        for (int i = 0; i < topLength; ++i)
+          if (table.pairs(top[i], static_cast<char>(y), rna)) pairing |= std::uint64_t{1} << i;
+        mTopPairs[mLetters] = pairing;
+        mReversedBottom[mLetters] = 0;
+        ++mLetters;
+      }
+      mReversedBottom[slotOf[y]] |= std::uint64_t{1} << (bottomLength - 1 - j);
+    }
+    mUsable = true;
+  }
+  bool usable() const { return mUsable; }
+  // Bit k (k < n): top[p1 + k] pairs with bottom[p2 - k]. Needs 0 <= p1 < topLength,
+  // 0 <= p2 < bottomLength and n <= min(topLength - p1, p2 + 1).
+  std::uint64_t diagonal(int p1, int p2, int n) const {
+    if (n <= 0) return 0;
+    const int shift = mBottomLength - 1 - p2;
+    std::uint64_t bits = 0;
+    for (int y = 0; y < mLetters; ++y) bits |= (mTopPairs[y] >> p1) & (mReversedBottom[y] >> shift);
+    return n >= 64 ? bits : bits & ((std::uint64_t{1} << n) - 1);
+  }
+
+ private:
+  bool mUsable = false;
+  int mBottomLength = 0;
+  int mLetters = 0;
+  std::uint64_t mTopPairs[64] = {};
+  std::uint64_t mReversedBottom[64] = {};
+};
+
 inline bool pairsWithPartner(char x, char y, bool rna) {
   return PairTable::instance().pairs(x, y, rna);
 }

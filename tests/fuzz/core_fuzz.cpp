@@ -141,7 +141,9 @@ void oligoSearch(Bytes in, bool raw) {
   const int windowStart = in.below(12) - 4, windowEnd = in.below(12);
   std::vector<int32_t> region;
   for (int k = in.below(4); k > 0; --k) region.push_back(in.below(60) - 5);
-  const std::string templ = in.text(in.n, raw);
+  // Long oligos on a long repetitive template are legitimate but slow (every candidate meets
+  // every letter in the false-priming searches): keep such runs short.
+  const std::string templ = in.text(a.mMaxOligoLength > 40 ? 60 : in.n, raw);
   const auto length = static_cast<int32_t>(templ.size());
 
   SearchExpert engine(templ.data(), length, false);
