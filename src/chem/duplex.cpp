@@ -608,7 +608,87 @@ void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& 
   }
 }
 
+DiagonalChain chainOf(const DuplexRecord& c) {
+  DiagonalChain out;
+  out.present = true;
+  out.first = c.first;
+  out.last = c.last;
+  out.pairs = c.pairs;
+  out.h = c.h;
+  out.s = c.s;
+  out.dG = c.dG;
+  return out;
+}
+
+// storeDimerSlot for a chain without positions.
+void storeChain(DimerSlot& slot, const DiagonalChain& c, int topPos, int bottomPos) {
+  if (!c.present) return;
+  if (!slot.empty() && !(c.dG < slot.dG)) return;
+  slot.topPos = static_cast<std::int16_t>(topPos);
+  slot.bottomPos = static_cast<std::int16_t>(bottomPos);
+  slot.length = static_cast<std::int16_t>(c.last - c.first + 1);
+  slot.pairs = c.pairs;
+  slot.h = c.h;
+  slot.s = c.s;
+  slot.dG = c.dG;
+  slot.positions.reset();
+}
+
 }  // namespace
+
+// ---- one diagonal at a time -------------------------------------------------------------
+
+DimerDiagonal dimerDiagonal(const DimerPair& pair, int t) {
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  DimerDiagonal d;
+  d.p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
+  d.p2 = t <= l2 - 1 ? t : l2 - 1;
+  d.n = std::min(d.p2 + 1, l1 - d.p1);
+  return d;
+}
+
+void offerOfDiagonal(const DimerPair& pair, const DiagonalPairing* pairing, int t, float temperature,
+                     bool skipSecondEnd, bool rna, DiagonalOffer& out) {
+  out = DiagonalOffer{};
+  if (rna || !std::isfinite(temperature) || pair.top == nullptr || pair.bottom == nullptr) return;
+  const DimerDiagonal d = dimerDiagonal(pair, t);
+  const int p1 = d.p1, p2 = d.p2, n = d.n;
+  if (n < 2) return;
+  const PairTable& table = PairTable::instance();
+  thread_local DiagonalScratch scratch;
+  std::uint64_t bits = 0;
+  const bool masked = pairing != nullptr && pairing->usable();
+  if (masked) {
+    bits = pairing->diagonal(p1, p2, n);
+    if ((bits & (bits >> 1)) == 0) return;
+  }
+  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, masked ? &bits : nullptr);
+  if (scratch.runs.empty()) return;
+  if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
+  DuplexRecord c;
+  chooseChain(scratch, kDuplexFree, p1, n, temperature, false, c);
+  out.anywhere = chainOf(c);
+  c.clear();
+  const auto paired = [&](int topIndex, int bottomIndex) {
+    return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
+  };
+  if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
+    chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, false, c);
+    out.topEnd = chainOf(c);
+    c.clear();
+  }
+  if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
+    chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
+    out.bottomEnd = chainOf(c);
+  }
+}
+
+void storeOffer(DimerPair& pair, int t, const DiagonalOffer& offer) {
+  const DimerDiagonal d = dimerDiagonal(pair, t);
+  storeChain(pair.slotC, offer.anywhere, d.p1 + offer.anywhere.first, d.p2 - offer.anywhere.first);
+  storeChain(pair.slotA, offer.topEnd, d.p1 + offer.topEnd.first, d.p2 - offer.topEnd.first);
+  storeChain(pair.slotB, offer.bottomEnd, d.p1 + offer.bottomEnd.first, d.p2 - offer.bottomEnd.first);
+}
 
 // ---- records ------------------------------------------------------------------------------
 
@@ -762,11 +842,19 @@ void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool col
   const int l1 = pair.topLength, l2 = pair.bottomLength;
   if (pair.top == nullptr || pair.bottom == nullptr || l1 < 2 || l2 < 2) return;
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
-  const PairTable& table = PairTable::instance();
-  // The working space keeps its capacity from call to call (the searches call this for
-  // every candidate oligo).
-  thread_local DiagonalScratch scratch;
   const DiagonalPairing masks(pair.top, l1, pair.bottom, l2, false);
+  if (!collect) {
+    // Diagonal by diagonal, as a caller that keeps offers does.
+    DiagonalOffer offer;
+    for (int t = 1; t <= l1 + l2 - 3; ++t) {
+      offerOfDiagonal(pair, &masks, t, temperature, skipSecondEnd, rna, offer);
+      storeOffer(pair, t, offer);
+    }
+    return;
+  }
+  const PairTable& table = PairTable::instance();
+  // The working space keeps its capacity from call to call.
+  thread_local DiagonalScratch scratch;
   for (int t = 1; t <= l1 + l2 - 3; ++t) {
     const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
     const int p2 = t <= l2 - 1 ? t : l2 - 1;

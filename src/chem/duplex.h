@@ -126,4 +126,46 @@ void scanDiagonal(DimerPair& pair, int p1, int p2, int n, float temperature, boo
 // order of p1 + p2, so that on equal dG the earlier diagonal wins.
 void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect, bool rna);
 
+// ---- findDimers one diagonal at a time (collecting off) ----
+//
+// Diagonal t = p1 + p2 (1 .. topLength + bottomLength - 3) in findDimers' order. What a
+// diagonal offers the slots depends only on the letters along it and the one beyond each of
+// its ends, so that a caller scanning many overlapping oligos may keep offers and store
+// them again: storing the offers of every diagonal in order fills the slots exactly as
+// findDimers does.
+
+class DiagonalPairing;
+
+struct DimerDiagonal {
+  int p1 = 0;
+  int p2 = 0;
+  int n = 0;  // positions; fewer than 2: the diagonal is not scanned
+};
+DimerDiagonal dimerDiagonal(const DimerPair& pair, int t);
+
+// The chain a diagonal offers one slot: diagonal positions of its first and last pair, its
+// pairs and sums; `present` false when the diagonal offers that slot nothing.
+struct DiagonalChain {
+  bool present = false;
+  std::int16_t first = 0;
+  std::int16_t last = 0;
+  std::int16_t pairs = 0;
+  float h = 0.0f;
+  float s = 0.0f;
+  float dG = 0.0f;
+};
+
+struct DiagonalOffer {
+  DiagonalChain anywhere;  // slot C
+  DiagonalChain topEnd;    // slot A: through the 3' end of top
+  DiagonalChain bottomEnd; // slot B: through the 3' end of bottom (not with skipSecondEnd)
+};
+
+// The offers of diagonal t. `pairing` (may be null) holds the pair's pairing bits (DNA).
+// Nothing is offered in RNA mode, nor at a temperature that is not a finite number.
+void offerOfDiagonal(const DimerPair& pair, const DiagonalPairing* pairing, int t, float temperature,
+                     bool skipSecondEnd, bool rna, DiagonalOffer& out);
+// Stores the offers of diagonal t into the pair's slots as findDimers stores its results.
+void storeOffer(DimerPair& pair, int t, const DiagonalOffer& offer);
+
 }  // namespace tavrel

@@ -309,6 +309,43 @@ void evaluateOn(HairpinStore& store, std::int16_t& count, const char* seq, int l
 
 }  // namespace
 
+void offerOfOuterPair(const char* seq, int len, const DiagonalPairing* pairing, int i, int j, float temperature,
+                      float q, bool d5, bool d3, bool rna, HairpinOffer& out) {
+  out = HairpinOffer{};
+  std::uint64_t bits = 0;
+  const bool masked = pairing != nullptr && pairing->usable();
+  if (masked) {
+    bits = pairing->diagonal(i, j, (j - i + 1) / 2 - 1);
+    if ((bits & (bits >> 1)) == 0) return;
+  }
+  DuplexRecord c;
+  stemOnAntiDiagonal(0, c, seq, len, i, j, temperature, q, false, d5, d3, rna, masked ? &bits : nullptr);
+  if (c.empty()) return;
+  const float tm = hairpinTm(c.h, c.s, c.loop, q);
+  if (!(tm > 0.0f)) return;
+  if (!(c.dG < 0.0f) && !(temperature > tm)) return;
+  out.present = true;
+  out.first = c.first;
+  out.span = static_cast<std::int16_t>(c.last - c.first + 1);
+  out.pairs = c.pairs;
+  out.dG = c.dG;
+  out.Tm = tm;
+}
+
+void storeHairpinOffer(HairpinStore& store, std::int16_t& count, int len, int i, int j, const HairpinOffer& offer,
+                       bool listMode) {
+  if (!offer.present) return;
+  HairpinRecord r;
+  r.pos = i + offer.first;
+  r.cpos = j - offer.first;
+  r.span = offer.span;
+  r.pairs = offer.pairs;
+  r.dG = offer.dG;
+  r.Tm = offer.Tm;
+  r.atEnd3 = (j - offer.first == len - 1) ? 1 : 0;
+  storeHairpin(store, r, count, listMode);
+}
+
 void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, int j,
                      float temperature, float q, bool collect, bool d5, bool d3, bool rna) {
   stemOnAntiDiagonal(k0, b, seq, len, i, j, temperature, q, collect, d5, d3, rna, nullptr);
@@ -369,11 +406,18 @@ std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t len
   const int len = length;
   if (seq == nullptr || len < 6) return 0;
   const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;
-  const int e = len % 2;
   // Short sequences (every oligo) look their pairings up one anti-diagonal at a time; an
   // anti-diagonal without two consecutive pairs holds no stem and is passed over.
   const DiagonalPairing pairing(seq, len, seq, len, rna);
-  const auto evaluate = [&](int i, int j) {
+  if (!collect) {
+    HairpinOffer offer;
+    forEachHairpinOuterPair(len, [&](int i, int j) {
+      offerOfOuterPair(seq, len, &pairing, i, j, temperature, q, dangle5, dangle3, rna, offer);
+      storeHairpinOffer(store, count, len, i, j, offer, listMode);
+    });
+    return count;
+  }
+  forEachHairpinOuterPair(len, [&](int i, int j) {
     if (!pairing.usable()) {
       evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna, nullptr);
       return;
@@ -381,14 +425,7 @@ std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t len
     const std::uint64_t bits = pairing.diagonal(i, j, (j - i + 1) / 2 - 1);
     if ((bits & (bits >> 1)) == 0) return;
     evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna, &bits);
-  };
-  for (int m = 2; m < len + e - 3; ++m) {
-    for (int t = 0; t <= 1; ++t) {
-      const int sum = 2 * m + 1 + t;
-      if (m + t * (1 - e) < len / 2) evaluate(0, sum);
-      else if (len - m - 1 - t >= 2) evaluate(sum - len + 1, len - 1);
-    }
-  }
+  });
   return count;
 }
 

@@ -95,4 +95,47 @@ std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t len
                           float temperature, float loopScale, bool listMode, bool collect,
                           bool dangle5, bool dangle3, bool rna);
 
+// ---- findHairpins one anti-diagonal at a time (collecting off) ----
+//
+// What an outer pair (i, j) offers the store depends only on the letters i .. j and the one
+// beyond each end, so that a caller scanning many overlapping oligos may keep offers: storing
+// the offers of every outer pair in findHairpins' order fills the store exactly as
+// findHairpins does (with the loop scale as it holds it: kMinLoopScale or above).
+
+class DiagonalPairing;
+
+// Calls visit(i, j) for the outer pairs findHairpins searches, in its order (none for fewer
+// than six letters).
+template <typename Visit>
+void forEachHairpinOuterPair(int length, Visit&& visit) {
+  if (length < 6) return;
+  const int e = length % 2;
+  for (int m = 2; m < length + e - 3; ++m) {
+    for (int t = 0; t <= 1; ++t) {
+      const int sum = 2 * m + 1 + t;
+      if (m + t * (1 - e) < length / 2) visit(0, sum);
+      else if (length - m - 1 - t >= 2) visit(sum - length + 1, length - 1);
+    }
+  }
+}
+
+// The hairpin an outer pair offers: its first pair's position on the anti-diagonal, span,
+// pairs, score and Tm; `present` false when evaluateHairpin would store nothing.
+struct HairpinOffer {
+  bool present = false;
+  std::int16_t first = 0;
+  std::int16_t span = 0;
+  std::int16_t pairs = 0;
+  float dG = 0.0f;
+  float Tm = 0.0f;
+};
+
+// evaluateHairpin's search of (i, j) as an offer; `pairing` (may be null) holds the
+// sequence's pairing with itself for the RNA flag.
+void offerOfOuterPair(const char* seq, int length, const DiagonalPairing* pairing, int i, int j, float temperature,
+                      float loopScale, bool dangle5, bool dangle3, bool rna, HairpinOffer& out);
+// Stores an offer of (i, j) as evaluateHairpin stores its record.
+void storeHairpinOffer(HairpinStore& store, std::int16_t& count, int length, int i, int j, const HairpinOffer& offer,
+                       bool listMode);
+
 }  // namespace tavrel

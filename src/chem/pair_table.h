@@ -35,23 +35,23 @@ class DiagonalPairing {
  public:
   DiagonalPairing(const char* top, int topLength, const char* bottom, int bottomLength, bool rna) {
     if (top == nullptr || bottom == nullptr || topLength > 64 || bottomLength > 64) return;
-    const PairTable& table = PairTable::instance();
     mBottomLength = bottomLength;
-    std::int8_t slotOf[256];
-    for (std::int8_t& v : slotOf) v = -1;
-    for (int j = 0; j < bottomLength; ++j) {
-      const auto y = static_cast<std::uint8_t>(bottom[j]);
-      if (slotOf[y] < 0) {
-        slotOf[y] = static_cast<std::int8_t>(mLetters);
-        std::uint64_t pairing = 0;
-        for (int i = 0; i < topLength; ++i)
-          if (table.pairs(top[i], static_cast<char>(y), rna)) pairing |= std::uint64_t{1} << i;
-        mTopPairs[mLetters] = pairing;
-        mReversedBottom[mLetters] = 0;
-        ++mLetters;
-      }
-      mReversedBottom[slotOf[y]] |= std::uint64_t{1} << (bottomLength - 1 - j);
+    // Where each letter stands in either strand; then one table lookup per pair of letters.
+    char topLetters[64];
+    std::uint64_t topAt[64];
+    int topCount = 0;
+    collect(top, topLength, false, topLetters, topAt, topCount);
+    char bottomLetters[64];
+    int bottomCount = 0;
+    collect(bottom, bottomLength, true, bottomLetters, mReversedBottom, bottomCount);
+    const PairTable& table = PairTable::instance();
+    for (int y = 0; y < bottomCount; ++y) {
+      std::uint64_t pairing = 0;
+      for (int x = 0; x < topCount; ++x)
+        if (table.pairs(topLetters[x], bottomLetters[y], rna)) pairing |= topAt[x];
+      mTopPairs[y] = pairing;
     }
+    mLetters = bottomCount;
     mUsable = true;
   }
   bool usable() const { return mUsable; }
@@ -66,11 +66,27 @@ class DiagonalPairing {
   }
 
  private:
+  // The distinct letters of a strand and the positions of each as bits (reversed: bit
+  // length - 1 - i for position i).
+  static void collect(const char* letters, int length, bool reversed, char* distinct, std::uint64_t* at, int& count) {
+    count = 0;
+    for (int i = 0; i < length; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << (reversed ? length - 1 - i : i);
+      int d = 0;
+      while (d < count && distinct[d] != letters[i]) ++d;
+      if (d == count) {
+        distinct[count] = letters[i];
+        at[count++] = 0;
+      }
+      at[d] |= bit;
+    }
+  }
+
   bool mUsable = false;
   int mBottomLength = 0;
   int mLetters = 0;
-  std::uint64_t mTopPairs[64] = {};
-  std::uint64_t mReversedBottom[64] = {};
+  std::uint64_t mTopPairs[64];
+  std::uint64_t mReversedBottom[64];
 };
 
 inline bool pairsWithPartner(char x, char y, bool rna) {

@@ -22,6 +22,7 @@
 #include "search/records.h"
 #include "search/search_codes.h"
 #include "search/search_parameters.h"
+#include "search/structure_cache.h"
 
 namespace tavrel {
 
@@ -155,6 +156,8 @@ class SearchExpert {
   void pointFinderAtTemplate(bool upper);
   OwnedList<Set*>& sets() { return mSets; }
   const OwnedList<Set*>& sets() const { return mSets; }
+  // Self-structures shared by overlapping candidates, open while a search runs.
+  StructureCache& structureCache() { return mStructureCache; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -186,6 +189,7 @@ class SearchExpert {
   int mScoringStrand = -1;
 
   std::atomic<std::int32_t> mInterruptMask{0};
+  StructureCache mStructureCache;
 };
 
 }  // namespace tavrel
