@@ -638,15 +638,6 @@ void storeChain(DimerSlot& slot, const DiagonalChain& c, int topPos, int bottomP
 
 // ---- one diagonal at a time -------------------------------------------------------------
 
-DimerDiagonal dimerDiagonal(const DimerPair& pair, int t) {
-  const int l1 = pair.topLength, l2 = pair.bottomLength;
-  DimerDiagonal d;
-  d.p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
-  d.p2 = t <= l2 - 1 ? t : l2 - 1;
-  d.n = std::min(d.p2 + 1, l1 - d.p1);
-  return d;
-}
-
 void offerOfDiagonal(const DimerPair& pair, const DiagonalPairing* pairing, int t, float temperature,
                      bool skipSecondEnd, bool rna, DiagonalOffer& out) {
   out = DiagonalOffer{};

@@ -141,7 +141,14 @@ struct DimerDiagonal {
   int p2 = 0;
   int n = 0;  // positions; fewer than 2: the diagonal is not scanned
 };
-DimerDiagonal dimerDiagonal(const DimerPair& pair, int t);
+inline DimerDiagonal dimerDiagonal(const DimerPair& pair, int t) {
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  DimerDiagonal d;
+  d.p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
+  d.p2 = t <= l2 - 1 ? t : l2 - 1;
+  d.n = d.p2 + 1 < l1 - d.p1 ? d.p2 + 1 : l1 - d.p1;
+  return d;
+}
 
 // The chain a diagonal offers one slot: diagonal positions of its first and last pair, its
 // pairs and sums; `present` false when the diagonal offers that slot nothing.

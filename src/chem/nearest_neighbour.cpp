@@ -156,7 +156,19 @@ float oligoTm(const char* seq, int start, int length, float lnConc, float saltTe
 
 float oligoTmWithDangling(const char* seq, int seqLength, int start, int length, float lnConc,
                           float saltTerm, bool templateStrand, bool rna) {
-  Thermo t = duplexSums(seq, start, length, rna, true);
+  return oligoTmWithDanglingFromSteps(duplexSums(seq, start, length, rna, false), seq, seqLength, start, length,
+                                      lnConc, saltTerm, templateStrand, rna);
+}
+
+float oligoTmWithDanglingFromSteps(Thermo steps, const char* seq, int seqLength, int start, int length, float lnConc,
+                                   float saltTerm, bool templateStrand, bool rna) {
+  // The ends as duplexSums adds them.
+  Thermo t = steps;
+  if (length > 0) {
+    if (rna) t.s = static_cast<float>(t.s + 15.0);
+    terminalCorrection(seq[start], t.h, t.s, false, rna);
+    terminalCorrection(seq[start + length - 1], t.h, t.s, false, rna);
+  }
   const Thermo d = danglingSums(seq, seqLength, start, length, templateStrand, rna);
   t.h += d.h;
   t.s += d.s;

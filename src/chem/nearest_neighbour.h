@@ -68,5 +68,11 @@ float meltingTemp(Thermo t, float lnConc, float saltTerm);
 float oligoTm(const char* seq, int start, int length, float lnConc, float saltTerm, bool rna);
 float oligoTmWithDangling(const char* seq, int seqLength, int start, int length, float lnConc,
                           float saltTerm, bool templateStrand, bool rna);
+// The same from `steps`, the nearest-neighbour steps of the oligo summed from its first letter
+// on (duplexSums without ends), so that a caller growing an oligo one letter at a time adds one
+// step per letter: steps of start .. start + n are those of start .. start + n - 1 plus
+// nnPairParams of the last two letters, in that order.
+float oligoTmWithDanglingFromSteps(Thermo steps, const char* seq, int seqLength, int start, int length, float lnConc,
+                                   float saltTerm, bool templateStrand, bool rna);
 
 }  // namespace tavrel

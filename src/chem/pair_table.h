@@ -69,16 +69,17 @@ class DiagonalPairing {
   // The distinct letters of a strand and the positions of each as bits (reversed: bit
   // length - 1 - i for position i).
   static void collect(const char* letters, int length, bool reversed, char* distinct, std::uint64_t* at, int& count) {
+    std::uint8_t slotOf[256];  // slot + 1 of each letter seen, 0 for none
+    for (int i = 0; i < length; ++i) slotOf[static_cast<std::uint8_t>(letters[i])] = 0;
     count = 0;
     for (int i = 0; i < length; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << (reversed ? length - 1 - i : i);
-      int d = 0;
-      while (d < count && distinct[d] != letters[i]) ++d;
-      if (d == count) {
+      const auto c = static_cast<std::uint8_t>(letters[i]);
+      if (slotOf[c] == 0) {
         distinct[count] = letters[i];
-        at[count++] = 0;
+        at[count] = 0;
+        slotOf[c] = static_cast<std::uint8_t>(++count);
       }
-      at[d] |= bit;
+      at[slotOf[c] - 1] |= std::uint64_t{1} << (reversed ? length - 1 - i : i);
     }
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "chem/duplex.h"
@@ -209,7 +210,14 @@ struct CandidateEnds {
   bool upper;
   std::int32_t five;
   std::int32_t three;
+  // The DNA pairing of the oligo letters with themselves, made when first needed.
+  std::optional<DiagonalPairing>* dnaPairing;
 };
+
+const DiagonalPairing& dnaPairingOf(const CandidateEnds& ends, const char* letters, std::int32_t length) {
+  if (!*ends.dnaPairing) ends.dnaPairing->emplace(letters, length, letters, length, false);
+  return **ends.dnaPairing;
+}
 
 // The most stable hairpin anywhere and at the 3' end of the oligo letters, as findHairpins
 // finds them (slot mode, both dangles), from the structure cache: the outer pairs at the 5'
@@ -229,7 +237,9 @@ bool cachedHairpins(SearchExpert& e, const char* letters, std::int32_t length, c
   const float loopScale = hairpinLoopScale(p.mSaltConc);
   const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;  // as findHairpins holds it
   const bool rna = e.rna();
-  const DiagonalPairing pairing(letters, length, letters, length, rna);
+  std::optional<DiagonalPairing> rnaPairing;
+  if (rna) rnaPairing.emplace(letters, length, letters, length, true);
+  const DiagonalPairing& pairing = rna ? *rnaPairing : dnaPairingOf(ends, letters, length);
   HairpinOffer offer;
   auto search = [&](int i, int j) {
     offerOfOuterPair(letters, length, &pairing, i, j, p.mDegrC, q, true, true, rna, offer);
@@ -281,7 +291,7 @@ bool cachedDimers(SearchExpert& e, const char* letters, std::int32_t n, const Ca
   DimerPair pair;
   pair.top = pair.bottom = letters;
   pair.topLength = pair.bottomLength = static_cast<std::int16_t>(n);
-  const DiagonalPairing pairing(letters, n, letters, n, false);
+  const DiagonalPairing& pairing = dnaPairingOf(ends, letters, n);
   DiagonalOffer offer;
   auto search = [&](int t) {
     offerOfDiagonal(pair, &pairing, t, p.mDegrC, true, false, offer);
@@ -506,7 +516,8 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   auto on = [&](Subsearch s) { return e.subsearchOn(s); };
   auto passed = [&](Subsearch s) { countPass(st, s, dual ? dual->alive() : 1); };
-  const CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos};
+  std::optional<DiagonalPairing> pairing;
+  const CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
 
   o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
   float acc = 0.0f;
@@ -539,8 +550,23 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
     passed(Subsearch::GBases);
   }
 
-  // 3. Tm limits (the Tm is stored even when the test is off).
-  const float tm = tenths(oligoTmWithDangling(seq, seqLen, pos, len, p.mLnConc, p.mLogSaltConc, upper, rna));
+  // 3. Tm limits (the Tm is stored even when the test is off). In a scan the next length at a
+  // start adds one nearest-neighbour step to the sums of the last one.
+  Thermo steps;
+  TmSteps* last = e.structureCache().tmSteps(upper);
+  if (last != nullptr && last->start == pos && last->length == len - 1 && len >= 2) {
+    const Thermo step = nnPairParams(seq[pos + len - 2], seq[pos + len - 1], rna);
+    steps = last->steps;
+    steps.h += step.h;
+    steps.s += step.s;
+  } else if (last != nullptr && last->start == pos && last->length == len) {
+    steps = last->steps;
+  } else {
+    steps = duplexSums(seq, pos, len, rna, false);
+  }
+  if (last != nullptr) *last = TmSteps{pos, len, steps};
+  const float tm =
+      tenths(oligoTmWithDanglingFromSteps(steps, seq, seqLen, pos, len, p.mLnConc, p.mLogSaltConc, upper, rna));
   if (!dual) o.mTm = tm;
   if (on(Subsearch::TmLimits)) {
     const MplxParams& m = e.mplxParams();

@@ -9,6 +9,7 @@ void StructureCache::open(std::int32_t longest) {
   for (auto& strand : mSlots)
     for (auto& ends : strand)
       for (Slot& slot : ends) slot.position = -1;
+  for (TmSteps& t : mTmSteps) t = TmSteps{};
   mOpen = true;
 }
 

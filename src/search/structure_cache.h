@@ -23,7 +23,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "chem/nearest_neighbour.h"
+
 namespace tavrel {
+
+// The nearest-neighbour steps of the last oligo whose Tm a strand's scan computed, from its
+// first letter on: the next length at the same start adds one step.
+struct TmSteps {
+  std::int32_t start = -1;  // -1: none
+  std::int32_t length = 0;
+  Thermo steps;
+};
 
 // The least dG of the offers folded in so far; `present` once one was offered.
 struct LeastDG {
@@ -66,6 +76,8 @@ class StructureCache {
   // What is kept for the end `end` at template position `anchor` of a strand's oligos (empty
   // when new); null when the cache is closed.
   EndStructures* at(bool upper, End end, std::int32_t anchor);
+  // The Tm steps of a strand's scan; null when the cache is closed.
+  TmSteps* tmSteps(bool upper) { return mOpen ? &mTmSteps[upper ? 0 : 1] : nullptr; }
 
   // Holds the cache open for a scope.
   class Scope {
@@ -92,6 +104,7 @@ class StructureCache {
   bool mOpen = false;
   std::int32_t mIndices = 0;
   Slot mSlots[2][2][kAnchors];  // [upper ? 0 : 1][end][anchor mod kAnchors]
+  TmSteps mTmSteps[2];
 };
 
 }  // namespace tavrel
