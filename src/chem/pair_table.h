@@ -40,10 +40,20 @@ class DiagonalPairing {
     char topLetters[64];
     std::uint64_t topAt[64];
     int topCount = 0;
-    collect(top, topLength, false, topLetters, topAt, topCount);
+    collect(top, topLength, topLetters, topAt, topCount);
     char bottomLetters[64];
     int bottomCount = 0;
-    collect(bottom, bottomLength, true, bottomLetters, mReversedBottom, bottomCount);
+    if (top == bottom && topLength == bottomLength) {
+      // A strand with itself: the same letters, their places mirrored.
+      for (int y = 0; y < topCount; ++y) {
+        bottomLetters[y] = topLetters[y];
+        mReversedBottom[y] = mirrored(topAt[y], topLength);
+      }
+      bottomCount = topCount;
+    } else {
+      collect(bottom, bottomLength, bottomLetters, mReversedBottom, bottomCount);
+      for (int y = 0; y < bottomCount; ++y) mReversedBottom[y] = mirrored(mReversedBottom[y], bottomLength);
+    }
     const PairTable& table = PairTable::instance();
     for (int y = 0; y < bottomCount; ++y) {
       std::uint64_t pairing = 0;
@@ -66,9 +76,18 @@ class DiagonalPairing {
   }
 
  private:
-  // The distinct letters of a strand and the positions of each as bits (reversed: bit
-  // length - 1 - i for position i).
-  static void collect(const char* letters, int length, bool reversed, char* distinct, std::uint64_t* at, int& count) {
+  // Bit length - 1 - i for bit i (1 <= length <= 64).
+  static std::uint64_t mirrored(std::uint64_t x, int length) {
+    x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    x = ((x >> 8) & 0x00FF00FF00FF00FFu) | ((x & 0x00FF00FF00FF00FFu) << 8);
+    x = ((x >> 16) & 0x0000FFFF0000FFFFu) | ((x & 0x0000FFFF0000FFFFu) << 16);
+    x = (x >> 32) | (x << 32);
+    return x >> (64 - length);
+  }
+  // The distinct letters of a strand and the positions of each as bits.
+  static void collect(const char* letters, int length, char* distinct, std::uint64_t* at, int& count) {
     std::uint8_t slotOf[256];  // slot + 1 of each letter seen, 0 for none
     for (int i = 0; i < length; ++i) slotOf[static_cast<std::uint8_t>(letters[i])] = 0;
     count = 0;
@@ -79,7 +98,7 @@ class DiagonalPairing {
         at[count] = 0;
         slotOf[c] = static_cast<std::uint8_t>(++count);
       }
-      at[slotOf[c] - 1] |= std::uint64_t{1} << (reversed ? length - 1 - i : i);
+      at[slotOf[c] - 1] |= std::uint64_t{1} << i;
     }
   }
 

@@ -94,16 +94,16 @@ std::int32_t monoRun(const char* l, std::int32_t n, std::int32_t stopAbove) {
   return best;
 }
 
-std::int32_t diRepeats(const char* l, std::int32_t n, std::int32_t stopAbove) {
+// The pair at i repeats at i + 2, i + 4, ... while every letter equals the one two before it:
+// with r the number of consecutive positions from i + 2 on whose letter equals the one two
+// before, the count is r / 2. One backward pass gives r for every i. (The value may exceed
+// `stopAbove`; the callers only compare it then.)
+std::int32_t diRepeats(const char* l, std::int32_t n, std::int32_t) {
   std::int32_t best = 0;
-  for (std::int32_t i = 0; i + 3 < n; ++i) {
-    const char a = l[i], b = l[i + 1];
-    std::int32_t c = 0;
-    for (std::int32_t j = i + 2; j + 1 < n && l[j] == a && l[j + 1] == b; j += 2) ++c;
-    if (c > best) {
-      best = c;
-      if (best > stopAbove) break;
-    }
+  std::int32_t run = 0;  // consecutive positions from j on whose letter equals the one two before
+  for (std::int32_t j = n - 1; j >= 2; --j) {
+    run = l[j] == l[j - 2] ? run + 1 : 0;
+    if (j - 2 + 3 < n) best = std::max(best, run / 2);
   }
   return best;
 }
@@ -509,10 +509,22 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   if (pos < 0 || pos > seqLen - len) return -1;
 
   const char* site = seq + pos;
-  char letters[kMaxOligoLetters + 1];
-  if (upper) std::copy_n(site, len, letters);
-  else reverseComplementInto(site, letters, len, rna);
-  letters[len] = '\0';
+  // The oligo letters: the site's for an upper oligo, made when first needed for a lower one
+  // (only the structure and constraint tests read them).
+  char lowerLetters[kMaxOligoLetters + 1];
+  const char* oligoLetters = nullptr;
+  auto letters = [&]() {
+    if (oligoLetters == nullptr) {
+      if (upper) {
+        oligoLetters = site;
+      } else {
+        reverseComplementInto(site, lowerLetters, len, rna);
+        lowerLetters[len] = '\0';
+        oligoLetters = lowerLetters;
+      }
+    }
+    return oligoLetters;
+  };
 
   auto on = [&](Subsearch s) { return e.subsearchOn(s); };
   auto passed = [&](Subsearch s) { countPass(st, s, dual ? dual->alive() : 1); };
@@ -683,7 +695,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   // 11. Hairpins.
   if (on(Subsearch::HairpinFreeOligos)) {
-    const HairpinOutcome h = hairpinTest(e, letters, len, P.mLoopLim, P.m3LoopLim, &ends);
+    const HairpinOutcome h = hairpinTest(e, letters(), len, P.mLoopLim, P.m3LoopLim, &ends);
     if (h.tooStable) return 0;
     addPositive(acc, h.weight);
     passed(Subsearch::HairpinFreeOligos);
@@ -691,7 +703,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   // 12. Self-dimers.
   if (on(Subsearch::DuplexFreeOligos)) {
-    const DimerOutcome d = dimerTest(e, letters, len, P.m3DimLim, P.mDimLim, &ends);
+    const DimerOutcome d = dimerTest(e, letters(), len, P.m3DimLim, P.mDimLim, &ends);
     if (d.tooStable) return 0;
     addPositive(acc, d.weight);
     passed(Subsearch::DuplexFreeOligos);
@@ -703,15 +715,15 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
       const ConstraintTexts t = isMethod(p.mSearchMethod, Method::TaqManCompatibleWithSelectedPrimers)
                                     ? probeTexts(p)
                                     : oligoTexts(p, upper);
-      const int r = strandConstraints(letters, len, t, upper);
+      const int r = strandConstraints(letters(), len, t, upper);
       if (r < 1) return r;
     } else {
       if (dual->asPrimer > 0) {
-        const int r = strandConstraints(letters, len, oligoTexts(p, upper), upper);
+        const int r = strandConstraints(letters(), len, oligoTexts(p, upper), upper);
         if (r < 1) dual->asPrimer = r;
       }
       if (dual->asProbe > 0) {
-        const int r = strandConstraints(letters, len, probeTexts(p), upper);
+        const int r = strandConstraints(letters(), len, probeTexts(p), upper);
         if (r < 1) dual->asProbe = r;
       }
       if (dual->alive() == 0) return dual->result();
