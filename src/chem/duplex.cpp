@@ -735,9 +735,6 @@ float loopEndFactor(int u) {
   }
 }
 
-float duplexDG(float h, float s, float temperature) {
-  return static_cast<float>((h - s * (temperature + 273.15) / 1000) * -0.1);
-}
 
 // ---- searches -----------------------------------------------------------------------------
 

@@ -86,7 +86,9 @@ Thermo mismatchParams(char x, char y, char yOpposite, bool rna);
 float loopEndFactor(int u);
 
 // dG in kcal/mol of sums h, s at temperature (deg C): (h - s x (T + 273.15) / 1000) x -0.1.
-float duplexDG(float h, float s, float temperature);
+inline float duplexDG(float h, float s, float temperature) {
+  return static_cast<float>((h - s * (temperature + 273.15) / 1000) * -0.1);
+}
 
 // The most stable structure of the diagonal (p1, p2, n) that the mode admits, scanning from
 // position k0. `best` in and out: left unchanged when the diagonal has no run. Every chain

@@ -53,19 +53,6 @@ Thermo nnPairParams(char x, char y, bool rna) {
   return (rna ? kRnaSteps : kDnaSteps)[nnIndex(x)][nnIndex(y)];
 }
 
-void terminalCorrection(char letter, float& h, float& s, bool reset, bool rna) {
-  if (reset) h = s = 0.0f;
-  const bool weak = letter == 'A' || letter == 'T' || letter == 'U' || letter == 'W';
-  // Exact double literals; each update rounds back to float.
-  if (!rna) {
-    if (weak) { h = static_cast<float>(h - 23.2); s = static_cast<float>(s - 41.0); }
-    else      { h = static_cast<float>(h - 1.0);  s = static_cast<float>(s + 28.0); }
-  } else {
-    if (weak) { h = static_cast<float>(h - 37.2); s = static_cast<float>(s - 105.0); }
-    else      { h = static_cast<float>(h - 36.1); s = static_cast<float>(s - 15.0); }
-  }
-}
-
 Thermo endCorrections(const char* seq, int start, int length, bool rna) {
   Thermo t;
   terminalCorrection(seq[start], t.h, t.s, true, rna);
