@@ -199,11 +199,6 @@ struct HairpinOutcome {
   float weight;       // the combined weight (may be negative)
 };
 
-// The most stable hairpin and the most stable 3'-end hairpin of the oligo letters. The loop
-// scale follows the salt: (log10(salt) - 2.0) x 3.3 + 1.0. At low salt (about 50 mM and less,
-// e.g. 50 mM Na+ without Mg2+) that falls to zero or below, which would make every loop
-// stabilising; hairpinLoopScale holds it at a tiny positive floor instead, where any loop
-// costs so much that no hairpin forms: such conditions judge no oligo by its hairpins.
 // Where a candidate's letters come from: its strand and the template positions of its 5'- and
 // 3'-terminal letters (the keys of the structure cache).
 struct CandidateEnds {
@@ -326,6 +321,12 @@ bool cachedDimers(SearchExpert& e, const char* letters, std::int32_t n, const Ca
   return true;
 }
 
+// The most stable hairpin and the most stable 3'-end hairpin of the oligo letters. The loop
+// scale follows the salt: (log10(salt) - 2.0) x 3.3 + 1.0. At low salt (about 50 mM and less,
+// e.g. 50 mM Na+ without Mg2+) that falls to zero or below, which would make every loop
+// stabilising; hairpinLoopScale holds it at a tiny positive floor instead, where any loop
+// costs so much that no hairpin forms: such conditions judge no oligo by its hairpins.
+// Within a search the structure cache answers for candidates of the scan (`ends` set).
 HairpinOutcome hairpinTest(SearchExpert& e, const char* letters, std::int32_t length, float loopLim, float loop3Lim,
                            const CandidateEnds* ends = nullptr) {
   const SearchParameters& p = e.params();
