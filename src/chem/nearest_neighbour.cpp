@@ -1,5 +1,7 @@
 #include "chem/nearest_neighbour.h"
 
+#include <cstdint>
+
 #include "chem/nucleotides.h"
 
 namespace tavrel {
@@ -47,10 +49,20 @@ constexpr Thermo kDangling3[4][4] = {
     /* T */ {{69, 200},  {11, 16},   {-6, -33},  {-2, -23}},
 };
 
+// nnIndex of every byte: the duplex and hairpin scans look steps up for every pair.
+struct NnIndexTable {
+  std::uint8_t index[256] = {};
+  constexpr NnIndexTable() {
+    for (int c = 0; c < 256; ++c) index[c] = static_cast<std::uint8_t>(nnIndex(static_cast<char>(c)));
+  }
+};
+constexpr NnIndexTable kNnIndex{};
+
 }  // namespace
 
 Thermo nnPairParams(char x, char y, bool rna) {
-  return (rna ? kRnaSteps : kDnaSteps)[nnIndex(x)][nnIndex(y)];
+  return (rna ? kRnaSteps : kDnaSteps)[kNnIndex.index[static_cast<unsigned char>(x)]]
+                                      [kNnIndex.index[static_cast<unsigned char>(y)]];
 }
 
 Thermo endCorrections(const char* seq, int start, int length, bool rna) {

@@ -207,7 +207,22 @@ struct CandidateEnds {
   std::int32_t three;
   // The DNA pairing of the oligo letters with themselves, made when first needed.
   std::optional<DiagonalPairing>* dnaPairing;
+  // What the structure cache keeps for the two ends, looked up when first needed.
+  EndStructures* fiveKept = nullptr;
+  EndStructures* threeKept = nullptr;
+  bool looked = false;
 };
+
+// The cache's entries for both ends of the candidate; false when the cache cannot answer.
+bool keptEnds(StructureCache& cache, CandidateEnds& ends) {
+  if (!ends.looked) {
+    ends.looked = true;
+    ends.fiveKept = cache.at(ends.upper, StructureCache::End::FivePrime, ends.five);
+    ends.threeKept = cache.at(ends.upper, StructureCache::End::ThreePrime, ends.three);
+  }
+  return ends.fiveKept != nullptr && ends.threeKept != nullptr && !ends.fiveKept->unusable &&
+         !ends.threeKept->unusable;
+}
 
 const DiagonalPairing& dnaPairingOf(const CandidateEnds& ends, const char* letters, std::int32_t length) {
   if (!*ends.dnaPairing) ends.dnaPairing->emplace(letters, length, letters, length, false);
@@ -221,13 +236,12 @@ const DiagonalPairing& dnaPairingOf(const CandidateEnds& ends, const char* lette
 // are findHairpins' outer pairs; at the 3' end it also visits u = 4 for odd lengths, an
 // anti-diagonal of four letters where no stem of two pairs fits.) False when the cache
 // cannot answer.
-bool cachedHairpins(SearchExpert& e, const char* letters, std::int32_t length, const CandidateEnds& ends,
-                    LeastDG& anywhere, LeastDG& atEnd) {
+bool cachedHairpins(SearchExpert& e, const char* letters, std::int32_t length, CandidateEnds& ends, LeastDG& anywhere,
+                    LeastDG& atEnd) {
   StructureCache& cache = e.structureCache();
-  if (!cache.isOpen() || length < 6 || length - 1 >= cache.capacity()) return false;
-  EndStructures* five = cache.at(ends.upper, StructureCache::End::FivePrime, ends.five);
-  EndStructures* three = cache.at(ends.upper, StructureCache::End::ThreePrime, ends.three);
-  if (five == nullptr || three == nullptr || five->unusable || three->unusable) return false;
+  if (!cache.isOpen() || length < 6 || length - 1 >= cache.capacity() || !keptEnds(cache, ends)) return false;
+  EndStructures* five = ends.fiveKept;
+  EndStructures* three = ends.threeKept;
   const SearchParameters& p = e.params();
   const float loopScale = hairpinLoopScale(p.mSaltConc);
   const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;  // as findHairpins holds it
@@ -275,14 +289,15 @@ bool cachedHairpins(SearchExpert& e, const char* letters, std::int32_t length, c
 // the middle one (t = 1 .. n - 2) folded in at the 5' end, those above it by their number of
 // positions (d = 2 .. n - 1) at the 3' end, the middle one (t = n - 1) computed here. False
 // when the cache cannot answer.
-bool cachedDimers(SearchExpert& e, const char* letters, std::int32_t n, const CandidateEnds& ends, LeastDG& anywhere,
+bool cachedDimers(SearchExpert& e, const char* letters, std::int32_t n, CandidateEnds& ends, LeastDG& anywhere,
                   LeastDG& atEnd) {
   StructureCache& cache = e.structureCache();
   const SearchParameters& p = e.params();
-  if (!cache.isOpen() || e.rna() || !std::isfinite(p.mDegrC) || n < 2 || n - 1 >= cache.capacity()) return false;
-  EndStructures* five = cache.at(ends.upper, StructureCache::End::FivePrime, ends.five);
-  EndStructures* three = cache.at(ends.upper, StructureCache::End::ThreePrime, ends.three);
-  if (five == nullptr || three == nullptr || five->unusable || three->unusable) return false;
+  if (!cache.isOpen() || e.rna() || !std::isfinite(p.mDegrC) || n < 2 || n - 1 >= cache.capacity() ||
+      !keptEnds(cache, ends))
+    return false;
+  EndStructures* five = ends.fiveKept;
+  EndStructures* three = ends.threeKept;
   DimerPair pair;
   pair.top = pair.bottom = letters;
   pair.topLength = pair.bottomLength = static_cast<std::int16_t>(n);
@@ -328,7 +343,7 @@ bool cachedDimers(SearchExpert& e, const char* letters, std::int32_t n, const Ca
 // costs so much that no hairpin forms: such conditions judge no oligo by its hairpins.
 // Within a search the structure cache answers for candidates of the scan (`ends` set).
 HairpinOutcome hairpinTest(SearchExpert& e, const char* letters, std::int32_t length, float loopLim, float loop3Lim,
-                           const CandidateEnds* ends = nullptr) {
+                           CandidateEnds* ends = nullptr) {
   const SearchParameters& p = e.params();
   // The most stable hairpin (slot 0) and the most stable one at the 3' end (slot 1).
   LeastDG best, at3;
@@ -359,7 +374,7 @@ struct DimerOutcome {
 
 // The most stable self-dimer at the 3' end (slot A) and anywhere (slot C).
 DimerOutcome dimerTest(SearchExpert& e, const char* letters, std::int32_t length, float dim3Lim, float dimLim,
-                       const CandidateEnds* ends = nullptr) {
+                       CandidateEnds* ends = nullptr) {
   const SearchParameters& p = e.params();
   // The most stable self-dimer anywhere (slot C) and through the 3' end (slot A).
   LeastDG slotC, slotA;
@@ -530,7 +545,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   auto on = [&](Subsearch s) { return e.subsearchOn(s); };
   auto passed = [&](Subsearch s) { countPass(st, s, dual ? dual->alive() : 1); };
   std::optional<DiagonalPairing> pairing;
-  const CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
+  CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
 
   o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
   float acc = 0.0f;
