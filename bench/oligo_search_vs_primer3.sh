@@ -35,7 +35,7 @@ done
 pairs=$(sed -n 's/^PRIMER_PAIR_NUM_RETURNED=//p' "$work/primer3.out")
 
 "$bench" --benchmark_filter='BM_OligoSearch(_FalsePriming)?/1$' --benchmark_out="$work/bench.json" \
-  --benchmark_out_format=json >/dev/null
+  --benchmark_out_format=json >/dev/null 2>"$work/bench.err" || { cat "$work/bench.err" >&2; exit 1; }
 
 python3 - "$work/bench.json" "$best" "$pairs" <<'EOF'
 import json, sys

@@ -75,7 +75,7 @@ constexpr float kThird = 1.0f / 3.0f;
 // later keeps.
 bool scanStem(int k0, const char* seq, int len, int i, int j, float temperature, float q,
               bool collect, bool d5, bool d3, bool rna, DuplexRecord& c, int& stop,
-              float& innerLoop, const std::uint64_t* mask) {
+              float& innerLoop, const std::uint64_t* mask, const LoopCounts* loops) {
   const int half = (j - i + 1) / 2;
   const PairTable& table = PairTable::instance();
   int counter = 0;
@@ -125,7 +125,7 @@ bool scanStem(int k0, const char* seq, int len, int i, int j, float temperature,
       const Thermo step = nnPairParams(seq[i + k - 1], seq[i + k], rna);
       h += step.h;
       s += step.s;
-      const float loop = loopPenalty(seq, i + k + 1, j - k - 1);
+      const float loop = loops != nullptr ? loops->penalty(i + k + 1, j - k - 1) : loopPenalty(seq, i + k + 1, j - k - 1);
       const float score = hairpinScore(h, s, loop, temperature, q);
       innerLoop = loop;
       if (counter == 2 || score <= c.dG) {
@@ -194,6 +194,52 @@ float hairpinLoopScale(float saltConc) {
   return q > kMinLoopScale ? q : kMinLoopScale;  // also for NaN
 }
 
+namespace {
+
+// The loop term of n letters with these A, C and G counts.
+float loopTerm(float countA, float countC, float countG, int n) {
+  if (n > 40) return static_cast<float>((n - 40) * 0.02 + 10.6);
+  const float length = static_cast<float>(n);
+  const float w = countA / length + 2.0f / 3.0f * countG / length + kThird * countC / length;
+  const LoopTerm& t = kLoopTerms[n];
+  return t.lo + w * (t.hi - t.lo);
+}
+
+}  // namespace
+
+void LoopCounts::build(const char* seq, int length) {
+  mUsable = false;
+  if (seq == nullptr || length < 0 || length > 255) return;
+  float a = 0.0f, c = 0.0f, g = 0.0f;
+  mA[0] = mC[0] = mG[0] = 0.0f;
+  for (int x = 0; x < length; ++x) {
+    switch (seq[x]) {
+      case 'A': a += 1.0f; break;
+      case 'C': c += 1.0f; break;
+      case 'G': g += 1.0f; break;
+      case 'T': case 'U': break;
+      case 'K': g += 0.5f; break;
+      case 'M': a += 0.5f; c += 0.5f; break;
+      case 'R': a += 0.5f; g += 0.5f; break;
+      case 'S': c += 0.5f; g += 0.5f; break;
+      case 'W': a += 0.5f; break;
+      case 'Y': c += 0.5f; break;
+      case 'B': case 'D': case 'H': case 'V': return;  // thirds: not exact
+      default: a += 0.25f; c += 0.25f; g += 0.25f; break;
+    }
+    mA[x + 1] = a;
+    mC[x + 1] = c;
+    mG[x + 1] = g;
+  }
+  mUsable = true;
+}
+
+float LoopCounts::penalty(int a, int b) const {
+  const int n = b - a + 1;
+  if (n < 1) return 0.0f;
+  return loopTerm(mA[b + 1] - mA[a], mC[b + 1] - mC[a], mG[b + 1] - mG[a], n);
+}
+
 float loopPenalty(const char* seq, int a, int b) {
   const int n = b - a + 1;
   if (n < 1) return 0.0f;
@@ -217,11 +263,7 @@ float loopPenalty(const char* seq, int a, int b) {
       default: countA += 0.25f; countC += 0.25f; countG += 0.25f; break;
     }
   }
-  if (n > 40) return static_cast<float>((n - 40) * 0.02 + 10.6);
-  const float length = static_cast<float>(n);
-  const float w = countA / length + 2.0f / 3.0f * countG / length + kThird * countC / length;
-  const LoopTerm& t = kLoopTerms[n];
-  return t.lo + w * (t.hi - t.lo);
+  return loopTerm(countA, countC, countG, n);
 }
 
 float hairpinTm(float h, float s, float loop, float loopScale) {
@@ -241,14 +283,15 @@ void HairpinStore::reset(bool listMode) {
 namespace {
 
 void stemOnAntiDiagonal(int k0, DuplexRecord& b, const char* seq, int len, int i, int j, float temperature,
-                        float q, bool collect, bool d5, bool d3, bool rna, const std::uint64_t* mask) {
+                        float q, bool collect, bool d5, bool d3, bool rna, const std::uint64_t* mask,
+                        const LoopCounts* loops = nullptr) {
   DuplexRecord c;
   int stop = 0;
   float innerLoop = 0.0f;
-  if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop, mask)) return;
+  if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop, mask, loops)) return;
 
   const auto recurse = [&](DuplexRecord& record) {
-    stemOnAntiDiagonal(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna, mask);
+    stemOnAntiDiagonal(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna, mask, loops);
   };
   if (b.empty()) {
     b = std::move(c);
@@ -309,8 +352,8 @@ void evaluateOn(HairpinStore& store, std::int16_t& count, const char* seq, int l
 
 }  // namespace
 
-void offerOfOuterPair(const char* seq, int len, const DiagonalPairing* pairing, int i, int j, float temperature,
-                      float q, bool d5, bool d3, bool rna, HairpinOffer& out) {
+void offerOfOuterPair(const char* seq, int len, const DiagonalPairing* pairing, const LoopCounts* loops, int i, int j,
+                      float temperature, float q, bool d5, bool d3, bool rna, HairpinOffer& out) {
   out = HairpinOffer{};
   std::uint64_t bits = 0;
   const bool masked = pairing != nullptr && pairing->usable();
@@ -319,7 +362,8 @@ void offerOfOuterPair(const char* seq, int len, const DiagonalPairing* pairing, 
     if ((bits & (bits >> 1)) == 0) return;
   }
   DuplexRecord c;
-  stemOnAntiDiagonal(0, c, seq, len, i, j, temperature, q, false, d5, d3, rna, masked ? &bits : nullptr);
+  stemOnAntiDiagonal(0, c, seq, len, i, j, temperature, q, false, d5, d3, rna, masked ? &bits : nullptr,
+                     loops != nullptr && loops->usable() ? loops : nullptr);
   if (c.empty()) return;
   const float tm = hairpinTm(c.h, c.s, c.loop, q);
   if (!(tm > 0.0f)) return;
@@ -410,9 +454,11 @@ std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t len
   // anti-diagonal without two consecutive pairs holds no stem and is passed over.
   const DiagonalPairing pairing(seq, len, seq, len, rna);
   if (!collect) {
+    LoopCounts loops;
+    loops.build(seq, len);
     HairpinOffer offer;
     forEachHairpinOuterPair(len, [&](int i, int j) {
-      offerOfOuterPair(seq, len, &pairing, i, j, temperature, q, dangle5, dangle3, rna, offer);
+      offerOfOuterPair(seq, len, &pairing, &loops, i, j, temperature, q, dangle5, dangle3, rna, offer);
       storeHairpinOffer(store, count, len, i, j, offer, listMode);
     });
     return count;

@@ -31,6 +31,25 @@ float hairpinLoopScale(float saltConc);
 // letter. 0 for an empty loop.
 float loopPenalty(const char* seq, int a, int b);
 
+// loopPenalty of many stretches of one sequence, from running A, C and G counts. For a
+// sequence of at most 255 letters without B, D, H and V (whose thirds round) every count is a
+// multiple of a quarter below 256, exact in single precision, so a stretch's counts are the
+// differences of running counts: exactly the sums loopPenalty makes. Other sequences are not
+// `usable()`; the scans then call loopPenalty.
+class LoopCounts {
+ public:
+  void build(const char* seq, int length);
+  bool usable() const { return mUsable; }
+  // loopPenalty(seq, a, b) for 0 <= a, b < length.
+  float penalty(int a, int b) const;
+
+ private:
+  bool mUsable = false;
+  float mA[256];  // counts of the first i letters
+  float mC[256];
+  float mG[256];
+};
+
 // Temperature (deg C) at which a stem with sums h, s and loop value L scores zero.
 float hairpinTm(float h, float s, float loop, float loopScale);
 
@@ -132,8 +151,10 @@ struct HairpinOffer {
 
 // evaluateHairpin's search of (i, j) as an offer; `pairing` (may be null) holds the
 // sequence's pairing with itself for the RNA flag.
-void offerOfOuterPair(const char* seq, int length, const DiagonalPairing* pairing, int i, int j, float temperature,
-                      float loopScale, bool dangle5, bool dangle3, bool rna, HairpinOffer& out);
+// `loops` (may be null) holds the sequence's loop counts.
+void offerOfOuterPair(const char* seq, int length, const DiagonalPairing* pairing, const LoopCounts* loops, int i,
+                      int j, float temperature, float loopScale, bool dangle5, bool dangle3, bool rna,
+                      HairpinOffer& out);
 // Stores an offer of (i, j) as evaluateHairpin stores its record.
 void storeHairpinOffer(HairpinStore& store, std::int16_t& count, int length, int i, int j, const HairpinOffer& offer,
                        bool listMode);

@@ -33,7 +33,13 @@ class PairTable {
 // `usable()`; the scans then ask the table position by position.
 class DiagonalPairing {
  public:
+  // Not usable until built (the bit arrays are left as they are: building fills them).
+  DiagonalPairing() = default;
   DiagonalPairing(const char* top, int topLength, const char* bottom, int bottomLength, bool rna) {
+    build(top, topLength, bottom, bottomLength, rna);
+  }
+  void build(const char* top, int topLength, const char* bottom, int bottomLength, bool rna) {
+    mUsable = false;
     if (top == nullptr || bottom == nullptr || topLength > 64 || bottomLength > 64) return;
     mBottomLength = bottomLength;
     // Where each letter stands in either strand; then one table lookup per pair of letters.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include "chem/duplex.h"
@@ -205,8 +204,9 @@ struct CandidateEnds {
   bool upper;
   std::int32_t five;
   std::int32_t three;
-  // The DNA pairing of the oligo letters with themselves, made when first needed.
-  std::optional<DiagonalPairing>* dnaPairing;
+  // The DNA pairing of the oligo letters with themselves, built when first needed.
+  DiagonalPairing* dnaPairing;
+  bool dnaPairingBuilt = false;
   // What the structure cache keeps for the two ends, looked up when first needed.
   EndStructures* fiveKept = nullptr;
   EndStructures* threeKept = nullptr;
@@ -224,9 +224,12 @@ bool keptEnds(StructureCache& cache, CandidateEnds& ends) {
          !ends.threeKept->unusable;
 }
 
-const DiagonalPairing& dnaPairingOf(const CandidateEnds& ends, const char* letters, std::int32_t length) {
-  if (!*ends.dnaPairing) ends.dnaPairing->emplace(letters, length, letters, length, false);
-  return **ends.dnaPairing;
+const DiagonalPairing& dnaPairingOf(CandidateEnds& ends, const char* letters, std::int32_t length) {
+  if (!ends.dnaPairingBuilt) {
+    ends.dnaPairing->build(letters, length, letters, length, false);
+    ends.dnaPairingBuilt = true;
+  }
+  return *ends.dnaPairing;
 }
 
 // The most stable hairpin anywhere and at the 3' end of the oligo letters, as findHairpins
@@ -246,12 +249,14 @@ bool cachedHairpins(SearchExpert& e, const char* letters, std::int32_t length, C
   const float loopScale = hairpinLoopScale(p.mSaltConc);
   const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;  // as findHairpins holds it
   const bool rna = e.rna();
-  std::optional<DiagonalPairing> rnaPairing;
-  if (rna) rnaPairing.emplace(letters, length, letters, length, true);
-  const DiagonalPairing& pairing = rna ? *rnaPairing : dnaPairingOf(ends, letters, length);
+  DiagonalPairing rnaPairing;
+  if (rna) rnaPairing.build(letters, length, letters, length, true);
+  const DiagonalPairing& pairing = rna ? rnaPairing : dnaPairingOf(ends, letters, length);
+  LoopCounts loops;
+  loops.build(letters, length);
   HairpinOffer offer;
   auto search = [&](int i, int j) {
-    offerOfOuterPair(letters, length, &pairing, i, j, p.mDegrC, q, true, true, rna, offer);
+    offerOfOuterPair(letters, length, &pairing, &loops, i, j, p.mDegrC, q, true, true, rna, offer);
     return !(offer.present && std::isnan(offer.dG));
   };
   for (std::int32_t j = five->hairpinsUpTo + 1; j <= length - 2; ++j) {
@@ -544,7 +549,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   auto on = [&](Subsearch s) { return e.subsearchOn(s); };
   auto passed = [&](Subsearch s) { countPass(st, s, dual ? dual->alive() : 1); };
-  std::optional<DiagonalPairing> pairing;
+  DiagonalPairing pairing;
   CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
 
   o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
