@@ -1,6 +1,8 @@
 #include "chem/duplex.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -104,6 +106,13 @@ struct TablePairing {
   bool operator()(const DimerPair& pair, int p1, int p2, int k, bool rna) const {
     return table.pairs(pair.top[p1 + k], pair.bottom[p2 - k], rna);
   }
+};
+
+// The same answer from the diagonal's pairing bits (bit k: position k pairs), for diagonals
+// of at most 64 positions.
+struct MaskPairing {
+  std::uint64_t bits;
+  bool operator()(const DimerPair&, int, int, int k, bool) const { return ((bits >> k) & 1u) != 0; }
 };
 
 // Scans from k0 for the first run of two or more pairs. On success `c` holds the run with
@@ -298,8 +307,26 @@ struct DiagonalScratch {
 
 // All runs of the diagonal from k0, each with its dangling terms and dG (DNA only).
 void collectRuns(const DimerPair& pair, const PairTable& table, int k0, int p1, int p2, int n,
-                 float temperature, std::vector<DuplexRecord>& runs) {
+                 float temperature, std::vector<DuplexRecord>& runs, const std::uint64_t* mask = nullptr) {
   runs.clear();
+  if (mask != nullptr) {
+    // Each run starts where two consecutive positions pair; the scan from there meets the
+    // same letters and sums as the scan from k0, which passes lone pairs without a trace.
+    const std::uint64_t pairs = *mask;
+    const std::uint64_t twos = pairs & (pairs >> 1);
+    for (int k = k0; k < n;) {
+      const std::uint64_t ahead = k < 64 ? twos >> k : 0;
+      if (ahead == 0) break;
+      k += std::countr_zero(ahead);
+      DuplexRecord c;
+      int stop = n;
+      scanRun(pair, MaskPairing{pairs}, k, p1, p2, n, false, c, stop);
+      finishRun(pair, c, p1, p2, n, temperature);
+      runs.push_back(std::move(c));
+      k = stop;
+    }
+    return;
+  }
   for (int k = k0; k < n;) {
     DuplexRecord c;
     int stop = n;
@@ -557,9 +584,9 @@ void chooseChain(DiagonalScratch& scratch, int mode, int p1, int n,
 // scanDiagonal on collected runs: the runs of a diagonal are the same for the three modes.
 void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& scratch, int p1,
                       int p2, int n, float temperature, bool skipSecondEnd, bool collect,
-                      bool rna) {
+                      bool rna, const std::uint64_t* mask = nullptr) {
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
-  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
+  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, mask);
   if (scratch.runs.empty()) return;
   if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
   DuplexRecord c;
@@ -581,7 +608,78 @@ void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& 
   }
 }
 
+DiagonalChain chainOf(const DuplexRecord& c) {
+  DiagonalChain out;
+  out.present = true;
+  out.first = c.first;
+  out.last = c.last;
+  out.pairs = c.pairs;
+  out.h = c.h;
+  out.s = c.s;
+  out.dG = c.dG;
+  return out;
+}
+
+// storeDimerSlot for a chain without positions.
+void storeChain(DimerSlot& slot, const DiagonalChain& c, int topPos, int bottomPos) {
+  if (!c.present) return;
+  if (!slot.empty() && !(c.dG < slot.dG)) return;
+  slot.topPos = static_cast<std::int16_t>(topPos);
+  slot.bottomPos = static_cast<std::int16_t>(bottomPos);
+  slot.length = static_cast<std::int16_t>(c.last - c.first + 1);
+  slot.pairs = c.pairs;
+  slot.h = c.h;
+  slot.s = c.s;
+  slot.dG = c.dG;
+  slot.positions.reset();
+}
+
 }  // namespace
+
+// ---- one diagonal at a time -------------------------------------------------------------
+
+void offerOfDiagonal(const DimerPair& pair, const DiagonalPairing* pairing, int t, float temperature,
+                     bool skipSecondEnd, bool rna, DiagonalOffer& out) {
+  out = DiagonalOffer{};
+  if (rna || !std::isfinite(temperature) || pair.top == nullptr || pair.bottom == nullptr) return;
+  const DimerDiagonal d = dimerDiagonal(pair, t);
+  const int p1 = d.p1, p2 = d.p2, n = d.n;
+  if (n < 2) return;
+  const PairTable& table = PairTable::instance();
+  thread_local DiagonalScratch scratch;
+  std::uint64_t bits = 0;
+  const bool masked = pairing != nullptr && pairing->usable();
+  if (masked) {
+    bits = pairing->diagonal(p1, p2, n);
+    if ((bits & (bits >> 1)) == 0) return;
+  }
+  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, masked ? &bits : nullptr);
+  if (scratch.runs.empty()) return;
+  if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
+  DuplexRecord c;
+  chooseChain(scratch, kDuplexFree, p1, n, temperature, false, c);
+  out.anywhere = chainOf(c);
+  c.clear();
+  const auto paired = [&](int topIndex, int bottomIndex) {
+    return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
+  };
+  if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
+    chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, false, c);
+    out.topEnd = chainOf(c);
+    c.clear();
+  }
+  if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
+    chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
+    out.bottomEnd = chainOf(c);
+  }
+}
+
+void storeOffer(DimerPair& pair, int t, const DiagonalOffer& offer) {
+  const DimerDiagonal d = dimerDiagonal(pair, t);
+  storeChain(pair.slotC, offer.anywhere, d.p1 + offer.anywhere.first, d.p2 - offer.anywhere.first);
+  storeChain(pair.slotA, offer.topEnd, d.p1 + offer.topEnd.first, d.p2 - offer.topEnd.first);
+  storeChain(pair.slotB, offer.bottomEnd, d.p1 + offer.bottomEnd.first, d.p2 - offer.bottomEnd.first);
+}
 
 // ---- records ------------------------------------------------------------------------------
 
@@ -637,9 +735,6 @@ float loopEndFactor(int u) {
   }
 }
 
-float duplexDG(float h, float s, float temperature) {
-  return static_cast<float>((h - s * (temperature + 273.15) / 1000) * -0.1);
-}
 
 // ---- searches -----------------------------------------------------------------------------
 
@@ -735,14 +830,31 @@ void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool col
   const int l1 = pair.topLength, l2 = pair.bottomLength;
   if (pair.top == nullptr || pair.bottom == nullptr || l1 < 2 || l2 < 2) return;
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
+  const DiagonalPairing masks(pair.top, l1, pair.bottom, l2, false);
+  if (!collect) {
+    // Diagonal by diagonal, as a caller that keeps offers does.
+    DiagonalOffer offer;
+    for (int t = 1; t <= l1 + l2 - 3; ++t) {
+      offerOfDiagonal(pair, &masks, t, temperature, skipSecondEnd, rna, offer);
+      storeOffer(pair, t, offer);
+    }
+    return;
+  }
   const PairTable& table = PairTable::instance();
-  DiagonalScratch scratch;
+  // The working space keeps its capacity from call to call.
+  thread_local DiagonalScratch scratch;
   for (int t = 1; t <= l1 + l2 - 3; ++t) {
     const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
     const int p2 = t <= l2 - 1 ? t : l2 - 1;
     const int n = std::min(p2 + 1, l1 - p1);
     if (n < 2) continue;
-    scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna);
+    if (masks.usable()) {
+      const std::uint64_t bits = masks.diagonal(p1, p2, n);
+      if ((bits & (bits >> 1)) == 0) continue;  // no two consecutive pairs: no run, nothing stored
+      scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna, &bits);
+    } else {
+      scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna);
+    }
   }
 }
 

@@ -141,7 +141,11 @@ void oligoSearch(Bytes in, bool raw) {
   const int windowStart = in.below(12) - 4, windowEnd = in.below(12);
   std::vector<int32_t> region;
   for (int k = in.below(4); k > 0; --k) region.push_back(in.below(60) - 5);
-  const std::string templ = in.text(in.n, raw);
+  // Long oligos, or false-priming searches, on a long repetitive template are legitimate but
+  // slow (every word of every candidate meets every letter): keep such runs short.
+  const bool finders = s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] ||
+                       s.subsearches[static_cast<std::size_t>(Subsearch::HomologousProbes)];
+  const std::string templ = in.text(a.mMaxOligoLength > 40 ? 60 : finders ? 100 : in.n, raw);
   const auto length = static_cast<int32_t>(templ.size());
 
   SearchExpert engine(templ.data(), length, false);
