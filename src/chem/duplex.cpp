@@ -823,6 +823,43 @@ void scanDiagonal(DimerPair& pair, int p1, int p2, int n, float temperature, boo
                    collect, rna);
 }
 
+void findEndDimers(DimerPair& pair, float temperature, bool rna) {
+  pair.slotA.clear();
+  pair.slotB.clear();
+  pair.slotC.clear();
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  if (pair.top == nullptr || pair.bottom == nullptr || l1 < 2 || l2 < 2) return;
+  if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
+  const PairTable& table = PairTable::instance();
+  const auto paired = [&](int topIndex, int bottomIndex) {
+    return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
+  };
+  thread_local DiagonalScratch scratch;
+  // Diagonals from t = l1 - 1 on end at top's last letter, from t = l2 - 1 on start at
+  // bottom's last letter; the earlier ones reach neither 3' end.
+  for (int t = std::max(1, std::min(l1, l2) - 1); t <= l1 + l2 - 3; ++t) {
+    const DimerDiagonal d = dimerDiagonal(pair, t);
+    const int p1 = d.p1, p2 = d.p2, n = d.n;
+    if (n < 2) continue;
+    const bool topEnd = p1 + n == l1 && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2);
+    const bool bottomEnd = p2 == l2 - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1);
+    if (!topEnd && !bottomEnd) continue;
+    collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
+    if (scratch.runs.empty()) continue;
+    if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
+    DuplexRecord c;
+    if (topEnd) {
+      chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, false, c);
+      storeChain(pair.slotA, chainOf(c), p1 + c.first, p2 - c.first);
+      c.clear();
+    }
+    if (bottomEnd) {
+      chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
+      storeChain(pair.slotB, chainOf(c), p1 + c.first, p2 - c.first);
+    }
+  }
+}
+
 void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect, bool rna) {
   pair.slotA.clear();
   pair.slotB.clear();

@@ -128,6 +128,12 @@ void scanDiagonal(DimerPair& pair, int p1, int p2, int n, float temperature, boo
 // order of p1 + p2, so that on equal dG the earlier diagonal wins.
 void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect, bool rna);
 
+// Slots A and B of findDimers (collecting off, both ends searched) without slot C, which
+// stays empty: only the diagonals through the 3' end of top or of bottom whose two outermost
+// positions there pair are searched, in findDimers' order, and only in the anchored mode of
+// that end. Each slot is filled exactly as findDimers fills it.
+void findEndDimers(DimerPair& pair, float temperature, bool rna);
+
 // ---- findDimers one diagonal at a time (collecting off) ----
 //
 // Diagonal t = p1 + p2 (1 .. topLength + bottomLength - 3) in findDimers' order. What a

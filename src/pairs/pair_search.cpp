@@ -69,6 +69,10 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   PairSearchState& ps = e.pairSearch();
   PairProgress progress(e, sink, countOf(su.mPrimers));
   ps.mLongestOligo = std::max(su.mParams.mMaxOligoLength, sl.mParams.mMaxOligoLength);
+  // The plain search reads no test's answer; without rules that take entries out of the
+  // list, an admission can only append (and remove the worst).
+  const SearchParameters& p = e.params();
+  e.pairSearchCache().mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
   const bool inverse = e.params().mInverse;
   const std::int64_t maxProduct = e.params().mMaxProdLen;
   // Both lists are in position order: without the inverse search, the lower primers worth a
@@ -447,6 +451,12 @@ void readSavedOligo(SearchExpert& e, SavedOligoInfo& target, std::string text, s
 void runPairSearch(SearchExpert& e, ProgressSink* sink) {
   const SearchParameters& p = e.params();
   PairSearchState& ps = e.pairSearch();
+  // The work tables live for this search only.
+  struct CacheScope {
+    PairSearchCache& cache;
+    ~CacheScope() { cache.close(); }
+  } scope{e.pairSearchCache()};
+  scope.cache.open(e.sequence(), e.sequenceLength(), e.templateStructure().templateLoops());
   if ((p.mNoOverlappingOligos || p.mAllowOnlyOne) && !p.mCover) ps.mDisplaced.reset(new List<TIndexedElement*>());
   if (!(p.mCover && e.sets())) e.sets().reset(new List<Set*>());
   const std::int8_t m = p.mSearchMethod;

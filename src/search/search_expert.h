@@ -26,6 +26,7 @@
 #include "template/template_structure.h"
 #include "template/cover_state.h"
 #include "search/structure_cache.h"
+#include "pairs/pair_search_cache.h"
 
 namespace tavrel {
 
@@ -170,6 +171,8 @@ class SearchExpert {
   const CoverState& coverState() const { return mCoverState; }
   // Self-structures shared by overlapping candidates, open while a search runs.
   StructureCache& structureCache() { return mStructureCache; }
+  // Work tables of the pair search, open while one runs.
+  PairSearchCache& pairSearchCache() { return mPairSearchCache; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -205,6 +208,7 @@ class SearchExpert {
 
   std::atomic<std::int32_t> mInterruptMask{0};
   StructureCache mStructureCache;
+  PairSearchCache mPairSearchCache;
 };
 
 }  // namespace tavrel
