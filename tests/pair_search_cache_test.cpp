@@ -84,7 +84,16 @@ const std::string& exampleTemplate() {
   return t;
 }
 
+// Every progress report, in order.
+struct RecordingSink : ProgressSink {
+  std::vector<std::string> calls;
+  void updateProgress(std::int32_t stage, std::int32_t value, std::int32_t extra) override {
+    calls.push_back(std::to_string(stage) + ":" + std::to_string(value) + ":" + std::to_string(extra));
+  }
+};
+
 struct Outcome {
+  std::vector<std::string> progress;
   std::vector<std::string> results;  // one line per result, in list order
   std::int32_t pairTests = 0;
   std::vector<std::int32_t> setTestCounts;
@@ -110,9 +119,11 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
   searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
   searchForOligonucleotides(engine, false, nullptr, nullptr, nullptr);
-  runPairSearch(engine, nullptr);
+  RecordingSink sink;
+  runPairSearch(engine, &sink);
 
   Outcome out;
+  out.progress = std::move(sink.calls);
   if (engine.sets()) {
     for (auto* node = engine.sets()->head(); node != nullptr; node = node->mNext) {
       std::ostringstream line;
@@ -135,6 +146,8 @@ void expectSameDesign(const std::string& letters, const SearchSettings& settings
   const Outcome literal = designWith(letters, settings, false, savedForward);
   const Outcome fast = designWith(letters, settings, true, savedForward);
   EXPECT_EQ(fast.results, literal.results) << what;
+  EXPECT_EQ(fast.progress, literal.progress) << what;
+  EXPECT_FALSE(literal.progress.empty()) << what;
   EXPECT_EQ(fast.pairTests, literal.pairTests) << what;
   EXPECT_EQ(fast.setTestCounts, literal.setTestCounts) << what;
   EXPECT_GT(literal.pairTests, 0) << what << ": nothing was tested";

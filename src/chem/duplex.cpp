@@ -835,17 +835,12 @@ void findEndDimers(DimerPair& pair, float temperature, bool rna) {
     return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
   };
   thread_local DiagonalScratch scratch;
-  // Diagonals from t = l1 - 1 on end at top's last letter, from t = l2 - 1 on start at
-  // bottom's last letter; the earlier ones reach neither 3' end.
-  for (int t = std::max(1, std::min(l1, l2) - 1); t <= l1 + l2 - 3; ++t) {
+  // The searches of diagonal t through top's 3' end (slot A) and bottom's (slot B).
+  const auto search = [&](int t, bool topEnd, bool bottomEnd) {
     const DimerDiagonal d = dimerDiagonal(pair, t);
     const int p1 = d.p1, p2 = d.p2, n = d.n;
-    if (n < 2) continue;
-    const bool topEnd = p1 + n == l1 && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2);
-    const bool bottomEnd = p2 == l2 - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1);
-    if (!topEnd && !bottomEnd) continue;
     collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
-    if (scratch.runs.empty()) continue;
+    if (scratch.runs.empty()) return;
     if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
     DuplexRecord c;
     if (topEnd) {
@@ -857,6 +852,43 @@ void findEndDimers(DimerPair& pair, float temperature, bool rna) {
       chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
       storeChain(pair.slotB, chainOf(c), p1 + c.first, p2 - c.first);
     }
+  };
+  if (l1 <= 64 && l2 <= 64) {
+    // Diagonal t = j + l1 - 1 puts top's last letter opposite bottom[j] and the one before
+    // it opposite bottom[j + 1]; diagonal t = i + l2 - 1 puts bottom's last letter opposite
+    // top[i] and the one before it opposite top[i + 1]. Bits of the j and i whose two
+    // outermost positions pair, then the diagonals in increasing t.
+    std::uint64_t last = 0, beforeLast = 0;
+    for (int j = 0; j < l2; ++j) {
+      last |= std::uint64_t{paired(l1 - 1, j)} << j;
+      beforeLast |= std::uint64_t{paired(l1 - 2, j)} << j;
+    }
+    std::uint64_t topEnds = last & (beforeLast >> 1);
+    last = beforeLast = 0;
+    for (int i = 0; i < l1; ++i) {
+      last |= std::uint64_t{paired(i, l2 - 1)} << i;
+      beforeLast |= std::uint64_t{paired(i, l2 - 2)} << i;
+    }
+    std::uint64_t bottomEnds = last & (beforeLast >> 1);
+    while (topEnds != 0 || bottomEnds != 0) {
+      const int tTop = topEnds != 0 ? std::countr_zero(topEnds) + l1 - 1 : l1 + l2;
+      const int tBottom = bottomEnds != 0 ? std::countr_zero(bottomEnds) + l2 - 1 : l1 + l2;
+      const int t = std::min(tTop, tBottom);
+      if (tTop == t) topEnds &= topEnds - 1;
+      if (tBottom == t) bottomEnds &= bottomEnds - 1;
+      search(t, tTop == t, tBottom == t);
+    }
+    return;
+  }
+  // Diagonals from t = l1 - 1 on end at top's last letter, from t = l2 - 1 on start at
+  // bottom's last letter; the earlier ones reach neither 3' end.
+  for (int t = std::max(1, std::min(l1, l2) - 1); t <= l1 + l2 - 3; ++t) {
+    const DimerDiagonal d = dimerDiagonal(pair, t);
+    const int p1 = d.p1, p2 = d.p2, n = d.n;
+    if (n < 2) continue;
+    const bool topEnd = p1 + n == l1 && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2);
+    const bool bottomEnd = p2 == l2 - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1);
+    if (topEnd || bottomEnd) search(t, topEnd, bottomEnd);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "pairs/candidate_tests.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -71,6 +72,18 @@ std::int32_t sideGC(const SearchExpert& e, const Side& s) {
   return templateGC(e, s.pos, std::int64_t{s.pos} + s.length);
 }
 
+// complementBase of every byte, DNA and RNA, built once from it.
+const char* complements(bool rna) {
+  static const auto tables = [] {
+    std::array<std::array<char, 256>, 2> t{};
+    for (int mode = 0; mode < 2; ++mode)
+      for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(mode)][static_cast<std::size_t>(c)] = complementBase(static_cast<char>(c), mode == 1);
+    return t;
+  }();
+  return tables[rna ? 1 : 0].data();
+}
+
 // An oligo's text (oligoText) without a heap allocation for oligos of up to 255 letters.
 class OligoTextBuffer {
  public:
@@ -84,11 +97,12 @@ class OligoTextBuffer {
     }
     const char* sequence = e.sequence();
     const std::int64_t n = e.sequenceLength();
-    const bool rna = e.rna();
+    const char* complement = complements(e.rna());
     for (std::int32_t t = 0; t < length; ++t) {
       const std::int64_t at = upper ? std::int64_t{o.mPos} + t : std::int64_t{o.mPos} + length - 1 - t;
       char c = '*';
-      if (sequence != nullptr && at >= 0 && at < n) c = upper ? sequence[at] : complementBase(sequence[at], rna);
+      if (sequence != nullptr && at >= 0 && at < n)
+        c = upper ? sequence[at] : complement[static_cast<std::uint8_t>(sequence[at])];
       mLocal[t] = c;
     }
     mLocal[length] = '\0';
