@@ -8,7 +8,7 @@
 # mispriming on primer3's. Prints CPU seconds (user + system) of each run, the ratios and the
 # growth exponents log(t_large / t_small) / log(154478 / 9609); then how many of our top 10
 # pairs of each template pass primer3's own checks (PRIMER_TASK=check_primers, the same
-# conditions) and why the others fail.
+# conditions) and, from primer3's explanation of each primer and pair, why the others fail.
 #
 # usage: bench/design_vs_primer3.sh [path/to/tavrel]
 # Needs Debian's primer3 (apt-get install primer3). The false-priming runs on the large
@@ -108,13 +108,17 @@ for config in checks false-priming; do
         echo "SEQUENCE_ID=$name-$rank"
         echo "SEQUENCE_TEMPLATE=$(letters "$t")"
         echo "PRIMER_TASK=check_primers"
+        echo "PRIMER_EXPLAIN_FLAG=1"
         echo "SEQUENCE_PRIMER=$fwd"
         echo "SEQUENCE_PRIMER_REVCOMP=$rev"
         primer3_settings "$config"
         echo "="
       done
     } >"$work/$name.$config.check.in"
-    primer3_core "$work/$name.$config.check.in" >"$work/$name.$config.check.out"
+    # (primer3_core 2.6.1 stops on an assertion when it checks given primers for template
+    # mispriming; the records before that are reported.)
+    primer3_core "$work/$name.$config.check.in" >"$work/$name.$config.check.out" 2>"$work/check.err" ||
+      echo "$config $name: primer3_core failed: $(head -c 200 "$work/check.err")"
     passed=$(grep -c '^PRIMER_PAIR_NUM_RETURNED=1' "$work/$name.$config.check.out" || true)
     total=$(grep -c '^SEQUENCE_ID=' "$work/$name.$config.check.out" || true)
     echo "$config $name: $passed of $total pass"
