@@ -235,3 +235,52 @@ TEST(PairSearchCache, RandomTemplatesWithFoldingStretches) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A lower primer of no letters makes a product as long as the distance between the starts:
+// at exactly the longest product it is tested, by every enumeration that passes over lower
+// primers beyond the product window.
+TEST(PairSearchCache, ProductWindowKeepsAPrimerOfNoLettersAtTheLongestProduct) {
+  const std::string letters = exampleTemplate().substr(0, 400);
+  for (Method method : {Method::CompatiblePairs, Method::NestedPrimers, Method::TaqMan}) {
+    SearchSettings s = defaultSearchSettings();
+    s.method = method;
+    SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    SearchSetup setup = makeSearchSetup(s, static_cast<std::int32_t>(letters.size()));
+    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    engine.setup(setup, true);
+    engine.setAdjustableParams(true, s.strand);
+    engine.setAdjustableParams(false, s.strand);
+    engine.setMplxParams(s.mplx, s.maxProdLen);
+    auto oligo = [](std::int32_t pos, int length) {
+      auto* o = new Oligo();
+      o->mPos = pos;
+      o->mLength = static_cast<std::uint8_t>(length);
+      o->mScore = 900;
+      o->mTm = 60;
+      return o;
+    };
+    engine.strand(true).mPrimers.reset(new List<Oligo*>());
+    engine.strand(true).mPrimers->append(oligo(10, 20));
+    engine.strand(true).mPrimers->append(oligo(40, 20));
+    engine.strand(false).mPrimers.reset(new List<Oligo*>());
+    engine.strand(false).mPrimers->append(oligo(10 + s.maxProdLen - 1, 0));
+    engine.strand(false).mPrimers->append(oligo(10 + s.maxProdLen, 0));
+    engine.strand(true).mProbes.reset(new List<Oligo*>());
+    engine.strand(true).mProbes->append(oligo(100, 20));
+    runPairSearch(engine, nullptr);
+    const std::int32_t tests = engine.pairTests();
+    engine.pairSearchCache().mEnabled = false;
+    engine.pairTests() = 0;
+    runPairSearch(engine, nullptr);
+    EXPECT_EQ(tests, engine.pairTests()) << static_cast<int>(method);
+    if (method == Method::CompatiblePairs) {
+      EXPECT_EQ(tests, 4);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -89,7 +89,8 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   const std::int64_t maxProduct = e.params().mMaxProdLen;
   // Both lists are in position order: without the inverse search, the lower primers worth a
   // look for an upper primer start at its position and end where the product would exceed
-  // the longest product. Those outside fail the gates and would not be tested anyway.
+  // the longest product (a lower primer of no letters makes a product as long as the distance
+  // between the two starts). Those outside fail the gates and would not be tested anyway.
   Node* firstLower = headOf(sl.mPrimers);
   for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
     if (e.interrupted()) return;
@@ -98,7 +99,7 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) firstLower = firstLower->mNext;
     for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext) {
       if (e.interrupted()) return;
-      if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos + 1 > maxProduct) break;
+      if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       ps.mStopInner = false;
       ps.mTupleFailure = TupleFailure::kNone;
       const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);
@@ -166,7 +167,7 @@ bool forEachPrimerPair(SearchExpert& e, PairProgress& progress, Test test) {
     bool left = false;
     for (Node* l = firstLower; l != nullptr; l = l->mNext, ++index) {
       if (e.interrupted()) return false;
-      if (std::int64_t{l->mElement->mPos} - U->mPos + 1 > maxProduct) break;
+      if (std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       ps.mTupleFailure = TupleFailure::kNone;
       ps.mPairDimerPenalty = -1.0f;
       if (test(u->mElement, l->mElement, gatedLength(e, u->mElement, l->mElement, false))) {
@@ -304,7 +305,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
     Node* l = firstLower;
     for (; l != nullptr && !ps.mStopInner; l = l->mNext, ++index) {
       if (e.interrupted()) return;
-      if (std::int64_t{l->mElement->mPos} - U->mPos + 1 > maxProduct) break;
+      if (std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       Oligo* L = l->mElement;
       ps.mTupleFailure = TupleFailure::kNone;
       ps.mPairDimerPenalty = -1.0f;
