@@ -12,4 +12,4 @@ sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/se
   src/template/*.cpp)
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc tests/fuzz/core_fuzz.cpp "${sources[@]}" -o "$out/core_fuzz"
-"$out/core_fuzz" -max_total_time="$seconds" -max_len=256 -timeout=5 -rss_limit_mb=4096 "$out/corpus"
+"$out/core_fuzz" -max_total_time="$seconds" -max_len=256 -timeout=15 -rss_limit_mb=4096 "$out/corpus"

@@ -1,6 +1,8 @@
 #include "chem/duplex.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -104,6 +106,13 @@ struct TablePairing {
   bool operator()(const DimerPair& pair, int p1, int p2, int k, bool rna) const {
     return table.pairs(pair.top[p1 + k], pair.bottom[p2 - k], rna);
   }
+};
+
+// The same answer from the diagonal's pairing bits (bit k: position k pairs), for diagonals
+// of at most 64 positions.
+struct MaskPairing {
+  std::uint64_t bits;
+  bool operator()(const DimerPair&, int, int, int k, bool) const { return ((bits >> k) & 1u) != 0; }
 };
 
 // Scans from k0 for the first run of two or more pairs. On success `c` holds the run with
@@ -298,8 +307,26 @@ struct DiagonalScratch {
 
 // All runs of the diagonal from k0, each with its dangling terms and dG (DNA only).
 void collectRuns(const DimerPair& pair, const PairTable& table, int k0, int p1, int p2, int n,
-                 float temperature, std::vector<DuplexRecord>& runs) {
+                 float temperature, std::vector<DuplexRecord>& runs, const std::uint64_t* mask = nullptr) {
   runs.clear();
+  if (mask != nullptr) {
+    // Each run starts where two consecutive positions pair; the scan from there meets the
+    // same letters and sums as the scan from k0, which passes lone pairs without a trace.
+    const std::uint64_t pairs = *mask;
+    const std::uint64_t twos = pairs & (pairs >> 1);
+    for (int k = k0; k < n;) {
+      const std::uint64_t ahead = k < 64 ? twos >> k : 0;
+      if (ahead == 0) break;
+      k += std::countr_zero(ahead);
+      DuplexRecord c;
+      int stop = n;
+      scanRun(pair, MaskPairing{pairs}, k, p1, p2, n, false, c, stop);
+      finishRun(pair, c, p1, p2, n, temperature);
+      runs.push_back(std::move(c));
+      k = stop;
+    }
+    return;
+  }
   for (int k = k0; k < n;) {
     DuplexRecord c;
     int stop = n;
@@ -557,9 +584,9 @@ void chooseChain(DiagonalScratch& scratch, int mode, int p1, int n,
 // scanDiagonal on collected runs: the runs of a diagonal are the same for the three modes.
 void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& scratch, int p1,
                       int p2, int n, float temperature, bool skipSecondEnd, bool collect,
-                      bool rna) {
+                      bool rna, const std::uint64_t* mask = nullptr) {
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
-  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
+  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, mask);
   if (scratch.runs.empty()) return;
   if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
   DuplexRecord c;
@@ -581,7 +608,78 @@ void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& 
   }
 }
 
+DiagonalChain chainOf(const DuplexRecord& c) {
+  DiagonalChain out;
+  out.present = true;
+  out.first = c.first;
+  out.last = c.last;
+  out.pairs = c.pairs;
+  out.h = c.h;
+  out.s = c.s;
+  out.dG = c.dG;
+  return out;
+}
+
+// storeDimerSlot for a chain without positions.
+void storeChain(DimerSlot& slot, const DiagonalChain& c, int topPos, int bottomPos) {
+  if (!c.present) return;
+  if (!slot.empty() && !(c.dG < slot.dG)) return;
+  slot.topPos = static_cast<std::int16_t>(topPos);
+  slot.bottomPos = static_cast<std::int16_t>(bottomPos);
+  slot.length = static_cast<std::int16_t>(c.last - c.first + 1);
+  slot.pairs = c.pairs;
+  slot.h = c.h;
+  slot.s = c.s;
+  slot.dG = c.dG;
+  slot.positions.reset();
+}
+
 }  // namespace
+
+// ---- one diagonal at a time -------------------------------------------------------------
+
+void offerOfDiagonal(const DimerPair& pair, const DiagonalPairing* pairing, int t, float temperature,
+                     bool skipSecondEnd, bool rna, DiagonalOffer& out) {
+  out = DiagonalOffer{};
+  if (rna || !std::isfinite(temperature) || pair.top == nullptr || pair.bottom == nullptr) return;
+  const DimerDiagonal d = dimerDiagonal(pair, t);
+  const int p1 = d.p1, p2 = d.p2, n = d.n;
+  if (n < 2) return;
+  const PairTable& table = PairTable::instance();
+  thread_local DiagonalScratch scratch;
+  std::uint64_t bits = 0;
+  const bool masked = pairing != nullptr && pairing->usable();
+  if (masked) {
+    bits = pairing->diagonal(p1, p2, n);
+    if ((bits & (bits >> 1)) == 0) return;
+  }
+  collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, masked ? &bits : nullptr);
+  if (scratch.runs.empty()) return;
+  if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
+  DuplexRecord c;
+  chooseChain(scratch, kDuplexFree, p1, n, temperature, false, c);
+  out.anywhere = chainOf(c);
+  c.clear();
+  const auto paired = [&](int topIndex, int bottomIndex) {
+    return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
+  };
+  if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
+    chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, false, c);
+    out.topEnd = chainOf(c);
+    c.clear();
+  }
+  if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
+    chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
+    out.bottomEnd = chainOf(c);
+  }
+}
+
+void storeOffer(DimerPair& pair, int t, const DiagonalOffer& offer) {
+  const DimerDiagonal d = dimerDiagonal(pair, t);
+  storeChain(pair.slotC, offer.anywhere, d.p1 + offer.anywhere.first, d.p2 - offer.anywhere.first);
+  storeChain(pair.slotA, offer.topEnd, d.p1 + offer.topEnd.first, d.p2 - offer.topEnd.first);
+  storeChain(pair.slotB, offer.bottomEnd, d.p1 + offer.bottomEnd.first, d.p2 - offer.bottomEnd.first);
+}
 
 // ---- records ------------------------------------------------------------------------------
 
@@ -637,9 +735,6 @@ float loopEndFactor(int u) {
   }
 }
 
-float duplexDG(float h, float s, float temperature) {
-  return static_cast<float>((h - s * (temperature + 273.15) / 1000) * -0.1);
-}
 
 // ---- searches -----------------------------------------------------------------------------
 
@@ -728,7 +823,7 @@ void scanDiagonal(DimerPair& pair, int p1, int p2, int n, float temperature, boo
                    collect, rna);
 }
 
-void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect, bool rna) {
+void findEndDimers(DimerPair& pair, float temperature, bool rna) {
   pair.slotA.clear();
   pair.slotB.clear();
   pair.slotC.clear();
@@ -736,13 +831,99 @@ void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool col
   if (pair.top == nullptr || pair.bottom == nullptr || l1 < 2 || l2 < 2) return;
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
   const PairTable& table = PairTable::instance();
-  DiagonalScratch scratch;
+  const auto paired = [&](int topIndex, int bottomIndex) {
+    return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
+  };
+  thread_local DiagonalScratch scratch;
+  // The searches of diagonal t through top's 3' end (slot A) and bottom's (slot B).
+  const auto search = [&](int t, bool topEnd, bool bottomEnd) {
+    const DimerDiagonal d = dimerDiagonal(pair, t);
+    const int p1 = d.p1, p2 = d.p2, n = d.n;
+    collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
+    if (scratch.runs.empty()) return;
+    if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
+    DuplexRecord c;
+    if (topEnd) {
+      chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, false, c);
+      storeChain(pair.slotA, chainOf(c), p1 + c.first, p2 - c.first);
+      c.clear();
+    }
+    if (bottomEnd) {
+      chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
+      storeChain(pair.slotB, chainOf(c), p1 + c.first, p2 - c.first);
+    }
+  };
+  if (l1 <= 64 && l2 <= 64) {
+    // Diagonal t = j + l1 - 1 puts top's last letter opposite bottom[j] and the one before
+    // it opposite bottom[j + 1]; diagonal t = i + l2 - 1 puts bottom's last letter opposite
+    // top[i] and the one before it opposite top[i + 1]. Bits of the j and i whose two
+    // outermost positions pair, then the diagonals in increasing t.
+    std::uint64_t last = 0, beforeLast = 0;
+    for (int j = 0; j < l2; ++j) {
+      last |= std::uint64_t{paired(l1 - 1, j)} << j;
+      beforeLast |= std::uint64_t{paired(l1 - 2, j)} << j;
+    }
+    std::uint64_t topEnds = last & (beforeLast >> 1);
+    last = beforeLast = 0;
+    for (int i = 0; i < l1; ++i) {
+      last |= std::uint64_t{paired(i, l2 - 1)} << i;
+      beforeLast |= std::uint64_t{paired(i, l2 - 2)} << i;
+    }
+    std::uint64_t bottomEnds = last & (beforeLast >> 1);
+    while (topEnds != 0 || bottomEnds != 0) {
+      const int tTop = topEnds != 0 ? std::countr_zero(topEnds) + l1 - 1 : l1 + l2;
+      const int tBottom = bottomEnds != 0 ? std::countr_zero(bottomEnds) + l2 - 1 : l1 + l2;
+      const int t = std::min(tTop, tBottom);
+      if (tTop == t) topEnds &= topEnds - 1;
+      if (tBottom == t) bottomEnds &= bottomEnds - 1;
+      search(t, tTop == t, tBottom == t);
+    }
+    return;
+  }
+  // Diagonals from t = l1 - 1 on end at top's last letter, from t = l2 - 1 on start at
+  // bottom's last letter; the earlier ones reach neither 3' end.
+  for (int t = std::max(1, std::min(l1, l2) - 1); t <= l1 + l2 - 3; ++t) {
+    const DimerDiagonal d = dimerDiagonal(pair, t);
+    const int p1 = d.p1, p2 = d.p2, n = d.n;
+    if (n < 2) continue;
+    const bool topEnd = p1 + n == l1 && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2);
+    const bool bottomEnd = p2 == l2 - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1);
+    if (topEnd || bottomEnd) search(t, topEnd, bottomEnd);
+  }
+}
+
+void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect, bool rna) {
+  pair.slotA.clear();
+  pair.slotB.clear();
+  pair.slotC.clear();
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  if (pair.top == nullptr || pair.bottom == nullptr || l1 < 2 || l2 < 2) return;
+  if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
+  const DiagonalPairing masks(pair.top, l1, pair.bottom, l2, false);
+  if (!collect) {
+    // Diagonal by diagonal, as a caller that keeps offers does.
+    DiagonalOffer offer;
+    for (int t = 1; t <= l1 + l2 - 3; ++t) {
+      offerOfDiagonal(pair, &masks, t, temperature, skipSecondEnd, rna, offer);
+      storeOffer(pair, t, offer);
+    }
+    return;
+  }
+  const PairTable& table = PairTable::instance();
+  // The working space keeps its capacity from call to call.
+  thread_local DiagonalScratch scratch;
   for (int t = 1; t <= l1 + l2 - 3; ++t) {
     const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
     const int p2 = t <= l2 - 1 ? t : l2 - 1;
     const int n = std::min(p2 + 1, l1 - p1);
     if (n < 2) continue;
-    scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna);
+    if (masks.usable()) {
+      const std::uint64_t bits = masks.diagonal(p1, p2, n);
+      if ((bits & (bits >> 1)) == 0) continue;  // no two consecutive pairs: no run, nothing stored
+      scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna, &bits);
+    } else {
+      scanDiagonalWith(pair, table, scratch, p1, p2, n, temperature, skipSecondEnd, collect, rna);
+    }
   }
 }
 

@@ -86,7 +86,9 @@ Thermo mismatchParams(char x, char y, char yOpposite, bool rna);
 float loopEndFactor(int u);
 
 // dG in kcal/mol of sums h, s at temperature (deg C): (h - s x (T + 273.15) / 1000) x -0.1.
-float duplexDG(float h, float s, float temperature);
+inline float duplexDG(float h, float s, float temperature) {
+  return static_cast<float>((h - s * (temperature + 273.15) / 1000) * -0.1);
+}
 
 // The most stable structure of the diagonal (p1, p2, n) that the mode admits, scanning from
 // position k0. `best` in and out: left unchanged when the diagonal has no run. Every chain
@@ -125,5 +127,60 @@ void scanDiagonal(DimerPair& pair, int p1, int p2, int n, float temperature, boo
 // Empties the three slots and scans every diagonal of at least two positions, in increasing
 // order of p1 + p2, so that on equal dG the earlier diagonal wins.
 void findDimers(DimerPair& pair, float temperature, bool skipSecondEnd, bool collect, bool rna);
+
+// Slots A and B of findDimers (collecting off, both ends searched) without slot C, which
+// stays empty: only the diagonals through the 3' end of top or of bottom whose two outermost
+// positions there pair are searched, in findDimers' order, and only in the anchored mode of
+// that end. Each slot is filled exactly as findDimers fills it.
+void findEndDimers(DimerPair& pair, float temperature, bool rna);
+
+// ---- findDimers one diagonal at a time (collecting off) ----
+//
+// Diagonal t = p1 + p2 (1 .. topLength + bottomLength - 3) in findDimers' order. What a
+// diagonal offers the slots depends only on the letters along it and the one beyond each of
+// its ends, so that a caller scanning many overlapping oligos may keep offers and store
+// them again: storing the offers of every diagonal in order fills the slots exactly as
+// findDimers does.
+
+class DiagonalPairing;
+
+struct DimerDiagonal {
+  int p1 = 0;
+  int p2 = 0;
+  int n = 0;  // positions; fewer than 2: the diagonal is not scanned
+};
+inline DimerDiagonal dimerDiagonal(const DimerPair& pair, int t) {
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  DimerDiagonal d;
+  d.p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
+  d.p2 = t <= l2 - 1 ? t : l2 - 1;
+  d.n = d.p2 + 1 < l1 - d.p1 ? d.p2 + 1 : l1 - d.p1;
+  return d;
+}
+
+// The chain a diagonal offers one slot: diagonal positions of its first and last pair, its
+// pairs and sums; `present` false when the diagonal offers that slot nothing.
+struct DiagonalChain {
+  bool present = false;
+  std::int16_t first = 0;
+  std::int16_t last = 0;
+  std::int16_t pairs = 0;
+  float h = 0.0f;
+  float s = 0.0f;
+  float dG = 0.0f;
+};
+
+struct DiagonalOffer {
+  DiagonalChain anywhere;  // slot C
+  DiagonalChain topEnd;    // slot A: through the 3' end of top
+  DiagonalChain bottomEnd; // slot B: through the 3' end of bottom (not with skipSecondEnd)
+};
+
+// The offers of diagonal t. `pairing` (may be null) holds the pair's pairing bits (DNA).
+// Nothing is offered in RNA mode, nor at a temperature that is not a finite number.
+void offerOfDiagonal(const DimerPair& pair, const DiagonalPairing* pairing, int t, float temperature,
+                     bool skipSecondEnd, bool rna, DiagonalOffer& out);
+// Stores the offers of diagonal t into the pair's slots as findDimers stores its results.
+void storeOffer(DimerPair& pair, int t, const DiagonalOffer& offer);
 
 }  // namespace tavrel

@@ -1,6 +1,8 @@
 #include "chem/hairpin.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
@@ -68,16 +70,29 @@ constexpr float kThird = 1.0f / 3.0f;
 // Scans the anti-diagonal of (i, j) from k0 for the first stem of two or more pairs. `c`
 // keeps the inner end of the run with the best score so far, while its lastEnd follows the
 // innermost pair reached; `innerLoop` is the loop value at that innermost pair.
+// With `mask` (bit k: position k pairs), the scan starts where two consecutive positions
+// pair: the positions before hold no stem, and a lone pair leaves nothing that a stem found
+// later keeps.
 bool scanStem(int k0, const char* seq, int len, int i, int j, float temperature, float q,
               bool collect, bool d5, bool d3, bool rna, DuplexRecord& c, int& stop,
-              float& innerLoop) {
+              float& innerLoop, const std::uint64_t* mask, const LoopCounts* loops) {
   const int half = (j - i + 1) / 2;
   const PairTable& table = PairTable::instance();
   int counter = 0;
   float h = 0.0f, s = 0.0f;
   int k = k0;
+  if (mask != nullptr) {
+    const std::uint64_t twos = *mask & (*mask >> 1);
+    const std::uint64_t ahead = k0 < 64 ? twos >> k0 : 0;
+    if (ahead == 0) {
+      stop = std::max(k0, half);
+      return false;
+    }
+    k = k0 + std::countr_zero(ahead);
+  }
   for (; k < half; ++k) {
-    const bool paired = k < half - 1 && table.pairs(seq[i + k], seq[j - k], rna);
+    const bool paired = k < half - 1 && (mask != nullptr ? ((*mask >> k) & 1u) != 0
+                                                         : table.pairs(seq[i + k], seq[j - k], rna));
     if (paired && counter == 0) {
       c.first = c.last = static_cast<std::int16_t>(k);
       c.pairs = 1;
@@ -110,7 +125,7 @@ bool scanStem(int k0, const char* seq, int len, int i, int j, float temperature,
       const Thermo step = nnPairParams(seq[i + k - 1], seq[i + k], rna);
       h += step.h;
       s += step.s;
-      const float loop = loopPenalty(seq, i + k + 1, j - k - 1);
+      const float loop = loops != nullptr ? loops->penalty(i + k + 1, j - k - 1) : loopPenalty(seq, i + k + 1, j - k - 1);
       const float score = hairpinScore(h, s, loop, temperature, q);
       innerLoop = loop;
       if (counter == 2 || score <= c.dG) {
@@ -154,7 +169,8 @@ bool memoScanStem(int k0, const char* seq, int len, int i, int j, float temperat
     return true;
   }
   StemScan scan;
-  scan.found = scanStem(k0, seq, len, i, j, temperature, q, false, false, false, rna, c, stop, innerLoop);
+  scan.found = scanStem(k0, seq, len, i, j, temperature, q, false, false, false, rna, c, stop, innerLoop, nullptr,
+                        nullptr);
   scan.stop = static_cast<std::int16_t>(stop - k0);
   scan.innerLoop = innerLoop;
   if (scan.found) {
@@ -219,6 +235,52 @@ float hairpinLoopScale(float saltConc) {
   return q > kMinLoopScale ? q : kMinLoopScale;  // also for NaN
 }
 
+namespace {
+
+// The loop term of n letters with these A, C and G counts.
+float loopTerm(float countA, float countC, float countG, int n) {
+  if (n > 40) return static_cast<float>((n - 40) * 0.02 + 10.6);
+  const float length = static_cast<float>(n);
+  const float w = countA / length + 2.0f / 3.0f * countG / length + kThird * countC / length;
+  const LoopTerm& t = kLoopTerms[n];
+  return t.lo + w * (t.hi - t.lo);
+}
+
+}  // namespace
+
+void LoopCounts::build(const char* seq, int length) {
+  mUsable = false;
+  if (seq == nullptr || length < 0 || length > 255) return;
+  float a = 0.0f, c = 0.0f, g = 0.0f;
+  mA[0] = mC[0] = mG[0] = 0.0f;
+  for (int x = 0; x < length; ++x) {
+    switch (seq[x]) {
+      case 'A': a += 1.0f; break;
+      case 'C': c += 1.0f; break;
+      case 'G': g += 1.0f; break;
+      case 'T': case 'U': break;
+      case 'K': g += 0.5f; break;
+      case 'M': a += 0.5f; c += 0.5f; break;
+      case 'R': a += 0.5f; g += 0.5f; break;
+      case 'S': c += 0.5f; g += 0.5f; break;
+      case 'W': a += 0.5f; break;
+      case 'Y': c += 0.5f; break;
+      case 'B': case 'D': case 'H': case 'V': return;  // thirds: not exact
+      default: a += 0.25f; c += 0.25f; g += 0.25f; break;
+    }
+    mA[x + 1] = a;
+    mC[x + 1] = c;
+    mG[x + 1] = g;
+  }
+  mUsable = true;
+}
+
+float LoopCounts::penalty(int a, int b) const {
+  const int n = b - a + 1;
+  if (n < 1) return 0.0f;
+  return loopTerm(mA[b + 1] - mA[a], mC[b + 1] - mC[a], mG[b + 1] - mG[a], n);
+}
+
 float loopPenalty(const char* seq, int a, int b) {
   const int n = b - a + 1;
   if (n < 1) return 0.0f;
@@ -244,11 +306,7 @@ float loopPenalty(const char* seq, int a, int b) {
       default: countA += 0.25f; countC += 0.25f; countG += 0.25f; break;
     }
   }
-  if (n > 40) return static_cast<float>((n - 40) * 0.02 + 10.6);
-  const float length = static_cast<float>(n);
-  const float w = countA / length + 2.0f / 3.0f * countG / length + kThird * countC / length;
-  const LoopTerm& t = kLoopTerms[n];
-  return t.lo + w * (t.hi - t.lo);
+  return loopTerm(countA, countC, countG, n);
 }
 
 float hairpinTm(float h, float s, float loop, float loopScale) {
@@ -265,20 +323,24 @@ void HairpinStore::reset(bool listMode) {
   mRecords.resize(listMode ? kListCapacity : kSlots);
 }
 
-void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, int j,
-                     float temperature, float q, bool collect, bool d5, bool d3, bool rna,
-                     StemScanContext memo) {
+namespace {
+
+// The stem search of findHairpinStem; `mask` (may be null) holds the anti-diagonal's pairing
+// bits and `loops` (may be null) the sequence's loop counts.
+void stemOnAntiDiagonal(int k0, DuplexRecord& b, const char* seq, int len, int i, int j, float temperature,
+                        float q, bool collect, bool d5, bool d3, bool rna, const std::uint64_t* mask,
+                        const LoopCounts* loops, StemScanContext memo) {
   DuplexRecord c;
   int stop = 0;
   float innerLoop = 0.0f;
   if (memo.memo != nullptr && k0 > 0 && !collect) {
     if (!memoScanStem(k0, seq, len, i, j, temperature, q, rna, memo, c, stop, innerLoop)) return;
-  } else if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop)) {
+  } else if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop, mask, loops)) {
     return;
   }
 
   const auto recurse = [&](DuplexRecord& record) {
-    findHairpinStem(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna, memo);
+    stemOnAntiDiagonal(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna, mask, loops, memo);
   };
   if (b.empty()) {
     b = std::move(c);
@@ -316,11 +378,11 @@ void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, i
   // otherwise b stays and c (with its list) is dropped
 }
 
-void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i,
-                     int j, float temperature, float q, bool listMode, bool collect, bool d5,
-                     bool d3, bool rna, StemScanContext memo) {
+void evaluateOn(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i, int j,
+                float temperature, float q, bool listMode, bool collect, bool d5, bool d3, bool rna,
+                const std::uint64_t* mask, StemScanContext memo) {
   DuplexRecord c;
-  findHairpinStem(0, c, seq, len, i, j, temperature, q, collect, d5, d3, rna, memo);
+  stemOnAntiDiagonal(0, c, seq, len, i, j, temperature, q, collect, d5, d3, rna, mask, nullptr, memo);
   if (c.empty()) return;
   const float tm = hairpinTm(c.h, c.s, c.loop, q);
   if (!(tm > 0.0f)) return;
@@ -335,6 +397,58 @@ void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, 
   r.atEnd3 = (j - c.first == len - 1) ? 1 : 0;
   r.positions = std::move(c.positions);
   storeHairpin(store, r, count, listMode);
+}
+
+}  // namespace
+
+void offerOfOuterPair(const char* seq, int len, const DiagonalPairing* pairing, const LoopCounts* loops, int i, int j,
+                      float temperature, float q, bool d5, bool d3, bool rna, HairpinOffer& out) {
+  out = HairpinOffer{};
+  std::uint64_t bits = 0;
+  const bool masked = pairing != nullptr && pairing->usable();
+  if (masked) {
+    bits = pairing->diagonal(i, j, (j - i + 1) / 2 - 1);
+    if ((bits & (bits >> 1)) == 0) return;
+  }
+  DuplexRecord c;
+  stemOnAntiDiagonal(0, c, seq, len, i, j, temperature, q, false, d5, d3, rna, masked ? &bits : nullptr,
+                     loops != nullptr && loops->usable() ? loops : nullptr, {});
+  if (c.empty()) return;
+  const float tm = hairpinTm(c.h, c.s, c.loop, q);
+  if (!(tm > 0.0f)) return;
+  if (!(c.dG < 0.0f) && !(temperature > tm)) return;
+  out.present = true;
+  out.first = c.first;
+  out.span = static_cast<std::int16_t>(c.last - c.first + 1);
+  out.pairs = c.pairs;
+  out.dG = c.dG;
+  out.Tm = tm;
+}
+
+void storeHairpinOffer(HairpinStore& store, std::int16_t& count, int len, int i, int j, const HairpinOffer& offer,
+                       bool listMode) {
+  if (!offer.present) return;
+  HairpinRecord r;
+  r.pos = i + offer.first;
+  r.cpos = j - offer.first;
+  r.span = offer.span;
+  r.pairs = offer.pairs;
+  r.dG = offer.dG;
+  r.Tm = offer.Tm;
+  r.atEnd3 = (j - offer.first == len - 1) ? 1 : 0;
+  storeHairpin(store, r, count, listMode);
+}
+
+void findHairpinStem(int k0, DuplexRecord& b, const char* seq, int len, int i, int j,
+                     float temperature, float q, bool collect, bool d5, bool d3, bool rna,
+                     StemScanContext memo) {
+  stemOnAntiDiagonal(k0, b, seq, len, i, j, temperature, q, collect, d5, d3, rna, nullptr, nullptr, memo);
+}
+
+void evaluateHairpin(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i,
+                     int j, float temperature, float q, bool listMode, bool collect, bool d5,
+                     bool d3, bool rna, StemScanContext memo) {
+  evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, d5, d3, rna, nullptr, memo);
 }
 
 void storeHairpin(HairpinStore& store, HairpinRecord& r, std::int16_t& count, bool listMode) {
@@ -386,8 +500,27 @@ std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t len
   const int len = length;
   if (seq == nullptr || len < 6) return 0;
   const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;
+  // Short sequences (every oligo) look their pairings up one anti-diagonal at a time; an
+  // anti-diagonal without two consecutive pairs holds no stem and is passed over.
+  const DiagonalPairing pairing(seq, len, seq, len, rna);
+  if (!collect) {
+    LoopCounts loops;
+    loops.build(seq, len);
+    HairpinOffer offer;
+    forEachHairpinOuterPair(len, [&](int i, int j) {
+      offerOfOuterPair(seq, len, &pairing, &loops, i, j, temperature, q, dangle5, dangle3, rna, offer);
+      storeHairpinOffer(store, count, len, i, j, offer, listMode);
+    });
+    return count;
+  }
   forEachHairpinOuterPair(len, [&](int i, int j) {
-    evaluateHairpin(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna);
+    if (!pairing.usable()) {
+      evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna, nullptr, {});
+      return;
+    }
+    const std::uint64_t bits = pairing.diagonal(i, j, (j - i + 1) / 2 - 1);
+    if ((bits & (bits >> 1)) == 0) return;
+    evaluateOn(store, count, seq, len, i, j, temperature, q, listMode, collect, dangle5, dangle3, rna, &bits, {});
   });
   return count;
 }

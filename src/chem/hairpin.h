@@ -31,6 +31,25 @@ float hairpinLoopScale(float saltConc);
 // letter. 0 for an empty loop.
 float loopPenalty(const char* seq, int a, int b);
 
+// loopPenalty of many stretches of one sequence, from running A, C and G counts. For a
+// sequence of at most 255 letters without B, D, H and V (whose thirds round) every count is a
+// multiple of a quarter below 256, exact in single precision, so a stretch's counts are the
+// differences of running counts: exactly the sums loopPenalty makes. Other sequences are not
+// `usable()`; the scans then call loopPenalty.
+class LoopCounts {
+ public:
+  void build(const char* seq, int length);
+  bool usable() const { return mUsable; }
+  // loopPenalty(seq, a, b) for 0 <= a, b < length.
+  float penalty(int a, int b) const;
+
+ private:
+  bool mUsable = false;
+  float mA[256];  // counts of the first i letters
+  float mC[256];
+  float mG[256];
+};
+
 // Temperature (deg C) at which a stem with sums h, s and loop value L scores zero.
 float hairpinTm(float h, float s, float loop, float loopScale);
 
@@ -123,9 +142,11 @@ void storeHairpin(HairpinStore& store, HairpinRecord& record, std::int16_t& coun
 
 // The outer pairs (i, j) findHairpins folds a sequence of `len` letters around, in its order:
 // one per centre, from the 5' end to the 3' end, starting at the first letter while the centre
-// lies in the first half and ending at the last letter after that.
+// lies in the first half and ending at the last letter after that (none for fewer than six
+// letters).
 template <class Visit>
 void forEachHairpinOuterPair(int len, Visit&& visit) {
+  if (len < 6) return;
   const int e = len % 2;
   for (int m = 2; m < len + e - 3; ++m) {
     for (int t = 0; t <= 1; ++t) {
@@ -142,5 +163,35 @@ void forEachHairpinOuterPair(int len, Visit&& visit) {
 std::int16_t findHairpins(HairpinStore& store, const char* seq, std::int16_t length,
                           float temperature, float loopScale, bool listMode, bool collect,
                           bool dangle5, bool dangle3, bool rna);
+
+// ---- findHairpins one anti-diagonal at a time (collecting off) ----
+//
+// What an outer pair (i, j) offers the store depends only on the letters i .. j and the one
+// beyond each end, so that a caller scanning many overlapping oligos may keep offers: storing
+// the offers of every outer pair in findHairpins' order fills the store exactly as
+// findHairpins does (with the loop scale as it holds it: kMinLoopScale or above).
+
+class DiagonalPairing;
+
+// The hairpin an outer pair offers: its first pair's position on the anti-diagonal, span,
+// pairs, score and Tm; `present` false when evaluateHairpin would store nothing.
+struct HairpinOffer {
+  bool present = false;
+  std::int16_t first = 0;
+  std::int16_t span = 0;
+  std::int16_t pairs = 0;
+  float dG = 0.0f;
+  float Tm = 0.0f;
+};
+
+// evaluateHairpin's search of (i, j) as an offer; `pairing` (may be null) holds the
+// sequence's pairing with itself for the RNA flag.
+// `loops` (may be null) holds the sequence's loop counts.
+void offerOfOuterPair(const char* seq, int length, const DiagonalPairing* pairing, const LoopCounts* loops, int i,
+                      int j, float temperature, float loopScale, bool dangle5, bool dangle3, bool rna,
+                      HairpinOffer& out);
+// Stores an offer of (i, j) as evaluateHairpin stores its record.
+void storeHairpinOffer(HairpinStore& store, std::int16_t& count, int length, int i, int j, const HairpinOffer& offer,
+                       bool listMode);
 
 }  // namespace tavrel

@@ -1,5 +1,7 @@
 #include "chem/nearest_neighbour.h"
 
+#include <cstdint>
+
 #include "chem/nucleotides.h"
 
 namespace tavrel {
@@ -47,23 +49,20 @@ constexpr Thermo kDangling3[4][4] = {
     /* T */ {{69, 200},  {11, 16},   {-6, -33},  {-2, -23}},
 };
 
+// nnIndex of every byte: the duplex and hairpin scans look steps up for every pair.
+struct NnIndexTable {
+  std::uint8_t index[256] = {};
+  constexpr NnIndexTable() {
+    for (int c = 0; c < 256; ++c) index[c] = static_cast<std::uint8_t>(nnIndex(static_cast<char>(c)));
+  }
+};
+constexpr NnIndexTable kNnIndex{};
+
 }  // namespace
 
 Thermo nnPairParams(char x, char y, bool rna) {
-  return (rna ? kRnaSteps : kDnaSteps)[nnIndex(x)][nnIndex(y)];
-}
-
-void terminalCorrection(char letter, float& h, float& s, bool reset, bool rna) {
-  if (reset) h = s = 0.0f;
-  const bool weak = letter == 'A' || letter == 'T' || letter == 'U' || letter == 'W';
-  // Exact double literals; each update rounds back to float.
-  if (!rna) {
-    if (weak) { h = static_cast<float>(h - 23.2); s = static_cast<float>(s - 41.0); }
-    else      { h = static_cast<float>(h - 1.0);  s = static_cast<float>(s + 28.0); }
-  } else {
-    if (weak) { h = static_cast<float>(h - 37.2); s = static_cast<float>(s - 105.0); }
-    else      { h = static_cast<float>(h - 36.1); s = static_cast<float>(s - 15.0); }
-  }
+  return (rna ? kRnaSteps : kDnaSteps)[kNnIndex.index[static_cast<unsigned char>(x)]]
+                                      [kNnIndex.index[static_cast<unsigned char>(y)]];
 }
 
 Thermo endCorrections(const char* seq, int start, int length, bool rna) {
@@ -156,7 +155,19 @@ float oligoTm(const char* seq, int start, int length, float lnConc, float saltTe
 
 float oligoTmWithDangling(const char* seq, int seqLength, int start, int length, float lnConc,
                           float saltTerm, bool templateStrand, bool rna) {
-  Thermo t = duplexSums(seq, start, length, rna, true);
+  return oligoTmWithDanglingFromSteps(duplexSums(seq, start, length, rna, false), seq, seqLength, start, length,
+                                      lnConc, saltTerm, templateStrand, rna);
+}
+
+float oligoTmWithDanglingFromSteps(Thermo steps, const char* seq, int seqLength, int start, int length, float lnConc,
+                                   float saltTerm, bool templateStrand, bool rna) {
+  // The ends as duplexSums adds them.
+  Thermo t = steps;
+  if (length > 0) {
+    if (rna) t.s = static_cast<float>(t.s + 15.0);
+    terminalCorrection(seq[start], t.h, t.s, false, rna);
+    terminalCorrection(seq[start + length - 1], t.h, t.s, false, rna);
+  }
   const Thermo d = danglingSums(seq, seqLength, start, length, templateStrand, rna);
   t.h += d.h;
   t.s += d.s;

@@ -31,8 +31,19 @@ constexpr int nnIndex(char c) {
 Thermo nnPairParams(char x, char y, bool rna);
 
 // Initiation/terminal term of one end letter, added to h and s (h and s first zeroed when
-// reset is set).
-void terminalCorrection(char letter, float& h, float& s, bool reset, bool rna);
+// reset is set). Inline: the duplex and hairpin scans call it for every pair.
+inline void terminalCorrection(char letter, float& h, float& s, bool reset, bool rna) {
+  if (reset) h = s = 0.0f;
+  const bool weak = letter == 'A' || letter == 'T' || letter == 'U' || letter == 'W';
+  // Exact double literals; each update rounds back to float.
+  if (!rna) {
+    if (weak) { h = static_cast<float>(h - 23.2); s = static_cast<float>(s - 41.0); }
+    else      { h = static_cast<float>(h - 1.0);  s = static_cast<float>(s + 28.0); }
+  } else {
+    if (weak) { h = static_cast<float>(h - 37.2); s = static_cast<float>(s - 105.0); }
+    else      { h = static_cast<float>(h - 36.1); s = static_cast<float>(s - 15.0); }
+  }
+}
 
 // h and s from 0 with the terms of the first and the last letter of the stretch.
 Thermo endCorrections(const char* seq, int start, int length, bool rna);
@@ -68,5 +79,11 @@ float meltingTemp(Thermo t, float lnConc, float saltTerm);
 float oligoTm(const char* seq, int start, int length, float lnConc, float saltTerm, bool rna);
 float oligoTmWithDangling(const char* seq, int seqLength, int start, int length, float lnConc,
                           float saltTerm, bool templateStrand, bool rna);
+// The same from `steps`, the nearest-neighbour steps of the oligo summed from its first letter
+// on (duplexSums without ends), so that a caller growing an oligo one letter at a time adds one
+// step per letter: steps of start .. start + n are those of start .. start + n - 1 plus
+// nnPairParams of the last two letters, in that order.
+float oligoTmWithDanglingFromSteps(Thermo steps, const char* seq, int seqLength, int start, int length, float lnConc,
+                                   float saltTerm, bool templateStrand, bool rna);
 
 }  // namespace tavrel

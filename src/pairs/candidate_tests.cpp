@@ -1,6 +1,7 @@
 #include "pairs/candidate_tests.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "chem/duplex.h"
 #include "chem/nucleotides.h"
+#include "pairs/pair_search_cache.h"
 #include "pairs/pair_search_state.h"
 #include "pairs/set_admission.h"
 #include "search/oligo_export.h"
@@ -52,6 +54,10 @@ bool isGC(char c) { return c == 'G' || c == 'C'; }
 std::int32_t templateGC(const SearchExpert& e, std::int64_t first, std::int64_t last) {
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, e.sequenceLength());
+  if (first >= last) return 0;
+  const PairSearchCache& cache = const_cast<SearchExpert&>(e).pairSearchCache();
+  if (cache.usable() && static_cast<std::size_t>(last) < cache.mGCBefore.size())
+    return cache.mGCBefore[static_cast<std::size_t>(last)] - cache.mGCBefore[static_cast<std::size_t>(first)];
   std::int32_t n = 0;
   for (std::int64_t i = first; i < last; ++i) n += isGC(e.sequence()[i]) ? 1 : 0;
   return n;
@@ -65,6 +71,55 @@ std::int32_t sideGC(const SearchExpert& e, const Side& s) {
   }
   return templateGC(e, s.pos, std::int64_t{s.pos} + s.length);
 }
+
+// complementBase of every byte, DNA and RNA, built once from it.
+const char* complements(bool rna) {
+  static const auto tables = [] {
+    std::array<std::array<char, 256>, 2> t{};
+    for (int mode = 0; mode < 2; ++mode)
+      for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(mode)][static_cast<std::size_t>(c)] = complementBase(static_cast<char>(c), mode == 1);
+    return t;
+  }();
+  return tables[rna ? 1 : 0].data();
+}
+
+// An oligo's text (oligoText) without a heap allocation for oligos of up to 255 letters.
+class OligoTextBuffer {
+ public:
+  OligoTextBuffer(const SearchExpert& e, const Oligo& o, bool upper) {
+    const std::int32_t length = o.mLength;
+    if (length <= 0) return;
+    if (length > kLocal) {
+      mLong = oligoText(e, o, upper);
+      mView = mLong;
+      return;
+    }
+    const char* sequence = e.sequence();
+    const std::int64_t n = e.sequenceLength();
+    const char* complement = complements(e.rna());
+    for (std::int32_t t = 0; t < length; ++t) {
+      const std::int64_t at = upper ? std::int64_t{o.mPos} + t : std::int64_t{o.mPos} + length - 1 - t;
+      char c = '*';
+      if (sequence != nullptr && at >= 0 && at < n)
+        c = upper ? sequence[at] : complement[static_cast<std::uint8_t>(sequence[at])];
+      mLocal[t] = c;
+    }
+    mLocal[length] = '\0';
+    mView = std::string_view(mLocal, static_cast<std::size_t>(length));
+  }
+  OligoTextBuffer(const OligoTextBuffer&) = delete;
+  OligoTextBuffer& operator=(const OligoTextBuffer&) = delete;
+
+  std::string_view view() const { return mView; }
+  std::string text() const { return std::string(mView); }
+
+ private:
+  static constexpr std::int32_t kLocal = 255;
+  char mLocal[kLocal + 1];
+  std::string mLong;
+  std::string_view mView;
+};
 
 void countSetTest(SearchExpert& e, SetTest t) {
   const int index = setTestIndex(t);
@@ -118,7 +173,7 @@ bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float
 }
 
 // A dimer check that rejects with a tuple failure code.
-bool dimerStep(SearchExpert& e, const std::string& x, const std::string& y, int failure, float& penalty) {
+bool dimerStep(SearchExpert& e, std::string_view x, std::string_view y, int failure, float& penalty) {
   const DimerCheck c = checkDimers(e, x, y);
   if (!c.passes) {
     e.pairSearch().mTupleFailure = failure;
@@ -130,7 +185,7 @@ bool dimerStep(SearchExpert& e, const std::string& x, const std::string& y, int 
 
 // The same, computed once per cache lifetime: a cached value that is not negative is used
 // as it is; a positive new penalty is kept.
-bool cachedDimerStep(SearchExpert& e, float& cache, const std::string& x, const std::string& y, int failure,
+bool cachedDimerStep(SearchExpert& e, float& cache, std::string_view x, std::string_view y, int failure,
                      float& penalty) {
   if (!(cache < 0.0f)) {
     penalty = cache;
@@ -189,6 +244,116 @@ std::int32_t productGCCount(const SearchExpert& e, std::int32_t u, std::int32_t 
   return sideGC(e, up) + sideGC(e, lo) + between;
 }
 
+namespace {
+
+// templateLoopPenalty of a product u .. last that does not pass the template's end, from the
+// loops inside it alone. The walk reads and writes the marks of those loops only: a loop
+// outside gets the mark 0 in the walk over every loop (and at most loses more), so it never
+// takes part in a comparison or in the sum. The loops inside are visited in their stored
+// order, so the comparisons, the marks and the float sum are those of the walk over every
+// loop.
+float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool stopAtFirst, bool& stop) {
+  PairSearchCache& cache = e.pairSearchCache();
+  std::span<TemplateLoop> loops = e.templateStructure().templateLoops();
+  const SearchParameters& p = e.params();
+  const std::int64_t window = p.mTemplateWindowSize;
+  const float limit = e.mplxParams().mTemplateLoopDGLim;
+  auto record = [&](std::int64_t k) -> TemplateLoop& { return loops[static_cast<std::size_t>(k)]; };
+
+  std::vector<std::int32_t>& inside = cache.mInside;
+  inside.clear();
+  const std::vector<std::int32_t>& byPos = cache.mLoopsByPos;
+  auto at = std::partition_point(byPos.begin(), byPos.end(), [&](std::int32_t k) { return record(k).pos < u; });
+  for (; at != byPos.end() && record(*at).pos <= last; ++at)
+    if (record(*at).cpos <= last) inside.push_back(*at);
+  if (inside.empty()) return 0.0f;
+  std::sort(inside.begin(), inside.end());
+
+  auto intersect = [&](const TemplateLoop& a, const TemplateLoop& b) { return a.pos <= b.cpos && b.pos <= a.cpos; };
+  const auto m = static_cast<std::ptrdiff_t>(inside.size());
+  std::ptrdiff_t firstInWindow = 0;
+  for (std::ptrdiff_t a = 0; a < m; ++a) {
+    const std::int64_t i = inside[static_cast<std::size_t>(a)];
+    TemplateLoop& ri = record(i);
+    if (ri.dG < limit) {
+      stop = true;
+      if (stopAtFirst) return 0.0f;
+    }
+    setMark(ri, 1);
+    while (inside[static_cast<std::size_t>(firstInWindow)] < i - window + 1 && firstInWindow < a) ++firstInWindow;
+    for (std::ptrdiff_t b = firstInWindow; b < a; ++b) {
+      const std::int64_t j = inside[static_cast<std::size_t>(b)];
+      TemplateLoop& rj = record(j);
+      if (markOf(rj) <= 0) continue;
+      if (!intersect(ri, rj)) continue;
+      bool dropJ = false;
+      if (std::int64_t{rj.pos} - ri.pos == std::int64_t{ri.cpos} - rj.cpos) {  // the same centre
+        if (ri.dG <= rj.dG) {
+          dropJ = true;
+        } else {
+          setMark(ri, 0);
+          continue;
+        }
+      } else if (ri.dG - rj.dG > 2.0f) {
+        setMark(ri, 0);
+        break;
+      } else if (rj.dG - ri.dG > 2.0f) {
+        dropJ = true;
+      } else {
+        setMark(ri, markOf(ri) + 1);
+        setMark(rj, markOf(rj) + 1);
+      }
+      if (dropJ) {
+        setMark(rj, 0);
+        for (std::ptrdiff_t c = 0; c < a; ++c) {
+          const std::int64_t k = inside[static_cast<std::size_t>(c)];
+          if (k < j - window + 1 || k == j || !intersect(record(k), rj)) continue;
+          setMark(record(k), markOf(record(k)) - 1);
+        }
+      }
+    }
+  }
+
+  float penalty = 0.0f;
+  for (std::int32_t k : inside) {
+    TemplateLoop& r = record(k);
+    if (markOf(r) <= 0) continue;
+    setMark(r, 0);
+    if (r.dG < p.mOK_TemplateLoopDG) penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
+  }
+  return penalty;
+}
+
+// The lowest score in the result list.
+std::int16_t lowestScore(const List<Set*>& sets) {
+  std::int16_t low = 0;
+  bool first = true;
+  for (auto* node = sets.head(); node != nullptr; node = node->mNext) {
+    std::int16_t score = 0;
+    if (const Pair* pair = asPair(node->mElement)) score = pair->mScore;
+    else if (const Tuple* tuple = asTuple(node->mElement)) score = tuple->mScore;
+    if (first || score < low) low = score;
+    first = false;
+  }
+  return low;
+}
+
+// Whether admitting a pair of this score to the full result list would append it and remove
+// it again at once (a duplicate scores at least as well, so it would not be replaced either).
+bool admissionChangesNothing(SearchExpert& e, std::int16_t score) {
+  PairSearchCache& cache = e.pairSearchCache();
+  if (!cache.usable() || !cache.mResultsUnused || !e.sets()) return false;
+  const std::int32_t count = e.sets()->count();
+  if (count < 1 || count < e.params().mMaxPair) return false;
+  if (!cache.mMinKnown) {
+    cache.mMinScore = lowestScore(*e.sets());
+    cache.mMinKnown = true;
+  }
+  return score <= cache.mMinScore;
+}
+
+}  // namespace
+
 float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
                           bool& stop) {
   const bool stopAtFirst = stop;
@@ -202,6 +367,9 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
 
   const std::int64_t U = u, LU = lu, L = l, LL = ll, N = e.sequenceLength();
   const bool wrapping = U >= L;
+  const PairSearchCache& cache = e.pairSearchCache();
+  if (!wrapping && cache.usable() && cache.mLoopsIndexed && cache.mLoopsByPos.size() == loops.size())
+    return loopPenaltyInside(e, U, L + LL - 1, stopAtFirst, stop);
   const std::int64_t e1 = std::max(U + LU, N), e2 = L + LL - 1, lo = std::min<std::int64_t>(L, 0);
   auto inside = [&](const TemplateLoop& r) {
     if (!wrapping) return r.pos >= U && r.cpos <= L + LL - 1;
@@ -305,14 +473,16 @@ std::int16_t perfectPE(SearchExpert& e, const std::string& text) { return pairPE
 
 DimerCheck checkDimers(const SearchExpert& e, std::string_view x, std::string_view y) {
   const SearchParameters& p = e.params();
-  // The dimer search counts letters in 16 bits; oligo texts are far shorter.
-  const std::string top(x.substr(0, 32767)), bottom(y.substr(0, 32767));
+  // The dimer search counts letters in 16 bits; oligo texts are far shorter. Only the dimers
+  // through either 3' end are read (slots A and B).
+  x = x.substr(0, 32767);
+  y = y.substr(0, 32767);
   DimerPair pair;
-  pair.top = top.c_str();
-  pair.bottom = bottom.c_str();
-  pair.topLength = static_cast<std::int16_t>(top.size());
-  pair.bottomLength = static_cast<std::int16_t>(bottom.size());
-  findDimers(pair, p.mDegrC, false, false, e.rna());
+  pair.top = x.data();
+  pair.bottom = y.data();
+  pair.topLength = static_cast<std::int16_t>(x.size());
+  pair.bottomLength = static_cast<std::int16_t>(y.size());
+  findEndDimers(pair, p.mDegrC, e.rna());
 
   DimerCheck c;
   c.a = pair.slotA.length >= 1 ? pair.slotA.dG : 0.0f;
@@ -390,8 +560,10 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
     return false;
   if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
 
-  const std::string upperText = oligoText(e, *upper, true);
-  const std::string lowerText = oligoText(e, *lower, false);
+  const OligoTextBuffer upperTextBuffer(e, *upper, true);
+  const std::string_view upperText = upperTextBuffer.view();
+  const OligoTextBuffer lowerTextBuffer(e, *lower, false);
+  const std::string_view lowerText = lowerTextBuffer.view();
   const DimerCheck dimers = checkDimers(e, upperText, lowerText);
   if (!dimers.passes) return false;
   countSetTest(e, SetTest::Compatibility);
@@ -402,8 +574,12 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   score -= gcLowPenalty(p, gc);
   score -= gcHighPenalty(p, gc);
   score -= tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, upperText); }, [&] { return perfectPE(e, lowerText); });
-  return addPair(e, upper, lower, storedScore(score), gc);
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); });
+  const std::int16_t stored = storedScore(score);
+  if (admissionChangesNothing(e, stored)) return false;
+  const bool admitted = addPair(e, upper, lower, stored, gc);
+  e.pairSearchCache().mMinKnown = false;
+  return admitted;
 }
 
 bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std::int32_t length) {
@@ -420,7 +596,8 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
   const std::int32_t ll = savedIsUpper ? candidate->mLength : ls;
   if (!templateLoopStep(e, u, lu, l, ll, score)) return false;
 
-  const std::string candidateText = oligoText(e, *candidate, !savedIsUpper);
+  const OligoTextBuffer candidateTextBuffer(e, *candidate, !savedIsUpper);
+  const std::string_view candidateText = candidateTextBuffer.view();
   const DimerCheck dimers = savedIsUpper ? checkDimers(e, saved.mSequence, candidateText)
                                          : checkDimers(e, candidateText, saved.mSequence);
   if (!dimers.passes) return false;
@@ -437,7 +614,7 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
   score -= gcLowPenalty(p, gc);
   score -= gcHighPenalty(p, gc);
   score -= tmOrPEPenalty(
-      p, candidate->mTm, saved.mTm, [&] { return perfectPE(e, candidateText); },
+      p, candidate->mTm, saved.mTm, [&] { return perfectPE(e, std::string(candidateText)); },
       [&] { return static_cast<std::int32_t>(saved.mPE); });
   return savedIsUpper ? addPair(e, nullptr, candidate, storedScore(score), gc)
                       : addPair(e, candidate, nullptr, storedScore(score), gc);
@@ -482,8 +659,10 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   const std::int64_t gapLower = std::int64_t{lower->mPos} - (std::int64_t{probe->mPos} + probe->mLength) - farArm;
   score -= gapPenalty(p, clampToInt32(std::min(gapUpper, gapLower)));
 
-  const std::string upperText = oligoText(e, *upper, true);
-  const std::string lowerText = oligoText(e, *lower, false);
+  const OligoTextBuffer upperTextBuffer(e, *upper, true);
+  const std::string_view upperText = upperTextBuffer.view();
+  const OligoTextBuffer lowerTextBuffer(e, *lower, false);
+  const std::string_view lowerText = lowerTextBuffer.view();
   const std::string text = probeText(e, *probe, probeIsUpper);
   float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
   if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty) ||
@@ -498,7 +677,7 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   score -= gcLowPenalty(p, gc);
   score -= gcHighPenalty(p, gc);
   score -= tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, upperText); }, [&] { return perfectPE(e, lowerText); });
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); });
   return addTriple(e, upper, lower, upperProbe, lowerProbe, storedScore(score), gc);
 }
 
@@ -517,8 +696,10 @@ bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t le
   score -= gapPenalty(p, clampToInt32(std::min(s - (std::int64_t{upper->mPos} + upper->mLength),
                                                std::int64_t{lower->mPos} - (s + ls))));
 
-  const std::string upperText = oligoText(e, *upper, true);
-  const std::string lowerText = oligoText(e, *lower, false);
+  const OligoTextBuffer upperTextBuffer(e, *upper, true);
+  const std::string_view upperText = upperTextBuffer.view();
+  const OligoTextBuffer lowerTextBuffer(e, *lower, false);
+  const std::string_view lowerText = lowerTextBuffer.view();
   float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
   if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty) ||
       !dimerStep(e, upperText, probe.mSequence, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
@@ -532,7 +713,7 @@ bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t le
   score -= gcLowPenalty(p, gc);
   score -= gcHighPenalty(p, gc);
   score -= tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, upperText); }, [&] { return perfectPE(e, lowerText); });
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); });
   return addTriple(e, upper, lower, nullptr, nullptr, storedScore(score), gc);
 }
 
@@ -589,10 +770,14 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
   score -= gapPenalty(p, clampToInt32(std::int64_t{innerUpper->mPos} - upper->mLength - upper->mPos));
   score -= gapPenalty(p, clampToInt32(std::int64_t{lower->mPos} - innerLower->mLength - innerLower->mPos));
 
-  const std::string u = oligoText(e, *upper, true);
-  const std::string l = oligoText(e, *lower, false);
-  const std::string u2 = oligoText(e, *innerUpper, true);
-  const std::string l2 = oligoText(e, *innerLower, false);
+  const OligoTextBuffer uBuffer(e, *upper, true);
+  const std::string_view u = uBuffer.view();
+  const OligoTextBuffer lBuffer(e, *lower, false);
+  const std::string_view l = lBuffer.view();
+  const OligoTextBuffer u2Buffer(e, *innerUpper, true);
+  const std::string_view u2 = u2Buffer.view();
+  const OligoTextBuffer l2Buffer(e, *innerLower, false);
+  const std::string_view l2 = l2Buffer.view();
   float pen6 = 0.0f, pen5 = 0.0f, pen4 = 0.0f, pen2 = 0.0f, pen3 = 0.0f, pen1 = 0.0f;
   if (!cachedDimerStep(e, st.mPairDimerPenalty, u, l, TupleFailure::kPrimerPair, pen6) ||
       !cachedDimerStep(e, st.mUpperInnerDimerPenalty, u, u2, TupleFailure::kOuterUpperInnerUpper, pen5) ||
@@ -611,9 +796,9 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
                                     innerLength);
   score -= std::max(gcPenalty(p, gc), gcPenalty(p, innerGc));
   const float outerTerm = tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, u); }, [&] { return perfectPE(e, l); });
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(u)); }, [&] { return perfectPE(e, std::string(l)); });
   const float innerTerm = tmOrPEPenalty(
-      p, innerUpper->mTm, innerLower->mTm, [&] { return perfectPE(e, u2); }, [&] { return perfectPE(e, l2); });
+      p, innerUpper->mTm, innerLower->mTm, [&] { return perfectPE(e, std::string(u2)); }, [&] { return perfectPE(e, std::string(l2)); });
   score -= std::max(outerTerm, innerTerm);
   return addQuadruple(e, upper, lower, innerUpper, innerLower, storedScore(score), gc, innerGc);
 }

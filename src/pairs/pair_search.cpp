@@ -1,6 +1,7 @@
 #include "pairs/pair_search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "chem/nucleotides.h"
@@ -25,17 +26,28 @@ std::int32_t setCount(const SearchExpert& e) { return e.sets() ? e.sets()->count
 class PairProgress {
  public:
   PairProgress(const SearchExpert& e, ProgressSink* sink, std::int64_t items)
-      : mEngine(e), mReporter(sink, e.interruptWord(), 2, 10),
+      : mEngine(e), mSink(sink), mReporter(sink, e.interruptWord(), 2, 10),
         mStep(items > 0 ? 1000.0f / static_cast<float>(items) : 0.0f) {}
   void step() {
     mValue += mStep;
     mReporter.report(mValue, setCount(mEngine), false);
+  }
+  // `items` steps over items that change nothing (the result count stays); without a sink
+  // nothing of the progress is seen, so nothing is done.
+  void skip(std::int64_t items) {
+    if (mSink == nullptr) return;
+    const std::int32_t count = setCount(mEngine);
+    for (std::int64_t k = 0; k < items; ++k) {
+      mValue += mStep;
+      mReporter.report(mValue, count, false);
+    }
   }
   void at(float value) { mReporter.report(value, setCount(mEngine), true); }
   void finish() { at(1000.0f); }
 
  private:
   const SearchExpert& mEngine;
+  ProgressSink* mSink;
   ProgressReporter mReporter;
   float mStep;
   float mValue = 0.0f;
@@ -69,11 +81,16 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   PairSearchState& ps = e.pairSearch();
   PairProgress progress(e, sink, countOf(su.mPrimers));
   ps.mLongestOligo = std::max(su.mParams.mMaxOligoLength, sl.mParams.mMaxOligoLength);
+  // The plain search reads no test's answer; without rules that take entries out of the
+  // list, an admission can only append (and remove the worst).
+  const SearchParameters& p = e.params();
+  e.pairSearchCache().mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
   const bool inverse = e.params().mInverse;
   const std::int64_t maxProduct = e.params().mMaxProdLen;
   // Both lists are in position order: without the inverse search, the lower primers worth a
   // look for an upper primer start at its position and end where the product would exceed
-  // the longest product. Those outside fail the gates and would not be tested anyway.
+  // the longest product (a lower primer of no letters makes a product as long as the distance
+  // between the two starts). Those outside fail the gates and would not be tested anyway.
   Node* firstLower = headOf(sl.mPrimers);
   for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
     if (e.interrupted()) return;
@@ -82,7 +99,7 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) firstLower = firstLower->mNext;
     for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext) {
       if (e.interrupted()) return;
-      if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos + 1 > maxProduct) break;
+      if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       ps.mStopInner = false;
       ps.mTupleFailure = TupleFailure::kNone;
       const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);
@@ -121,16 +138,51 @@ void partnerSearch(SearchExpert& e, ProgressSink* sink, bool savedIsUpper) {
 template <typename Test>
 bool forEachPrimerPair(SearchExpert& e, PairProgress& progress, Test test) {
   PairSearchState& ps = e.pairSearch();
+  // (Without the work tables every pair is visited, as the reference for the tests.)
+  const bool window = e.pairSearchCache().usable();
+  const std::int64_t maxProduct = window ? e.params().mMaxProdLen : INT64_MAX;
+  const std::int64_t lowers = countOf(e.strand(false).mPrimers);
+  // Both lists are in position order. A lower primer before the upper one fails the
+  // orientation, and one starting more than the longest product after it (and every later
+  // one) fails the product limits: their tests do nothing, so only their progress steps and
+  // the reset of the per-pair members are made for them, in bulk.
+  auto passOver = [&](std::int64_t items) {
+    if (items <= 0) return;
+    ps.mTupleFailure = TupleFailure::kNone;
+    ps.mPairDimerPenalty = -1.0f;
+    progress.skip(items);
+  };
+  Node* firstLower = headOf(e.strand(false).mPrimers);
+  std::int64_t firstIndex = 0;
   for (Node* u = headOf(e.strand(true).mPrimers); u != nullptr; u = u->mNext) {
     if (e.interrupted()) return false;
     ps.mStopInner = false;
-    for (Node* l = headOf(e.strand(false).mPrimers); l != nullptr; l = l->mNext) {
+    const Oligo* U = u->mElement;
+    while (window && firstLower != nullptr && firstLower->mElement->mPos < U->mPos) {
+      firstLower = firstLower->mNext;
+      ++firstIndex;
+    }
+    passOver(firstIndex);
+    std::int64_t index = firstIndex;
+    bool left = false;
+    for (Node* l = firstLower; l != nullptr; l = l->mNext, ++index) {
       if (e.interrupted()) return false;
+      if (std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       ps.mTupleFailure = TupleFailure::kNone;
       ps.mPairDimerPenalty = -1.0f;
-      if (test(u->mElement, l->mElement, gatedLength(e, u->mElement, l->mElement, false))) break;
+      if (test(u->mElement, l->mElement, gatedLength(e, u->mElement, l->mElement, false))) {
+        left = true;
+        break;
+      }
       progress.step();
-      if (ps.mStopInner) break;
+      if (ps.mStopInner) {
+        left = true;
+        break;
+      }
+    }
+    if (!left) {
+      if (e.interrupted()) return false;
+      passOver(lowers - index);
     }
   }
   return !e.interrupted();
@@ -227,12 +279,33 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
   PairSearchState& ps = e.pairSearch();
   PairProgress progress(e, sink, std::int64_t{countOf(sl.mPrimers)} * countOf(su.mPrimers));
   const std::int32_t base = (su.mParams.mMaxOligoLength + sl.mParams.mMaxOligoLength) / 2;
+  // As for the triples: the outer lower primers before the upper one or beyond the longest
+  // product only take their progress steps and per-pair resets, in bulk.
+  const bool window = e.pairSearchCache().usable();
+  const std::int64_t maxProduct = window ? e.params().mMaxProdLen : INT64_MAX;
+  const std::int64_t lowers = countOf(sl.mPrimers);
+  auto passOver = [&](std::int64_t items) {
+    if (items <= 0) return;
+    ps.mTupleFailure = TupleFailure::kNone;
+    ps.mPairDimerPenalty = -1.0f;
+    progress.skip(items);
+  };
+  Node* firstLower = headOf(sl.mPrimers);
+  std::int64_t firstIndex = 0;
   for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
     if (e.interrupted()) return;
     ps.mStopInner = false;
     Oligo* U = u->mElement;
-    for (Node* l = headOf(sl.mPrimers); l != nullptr && !ps.mStopInner; l = l->mNext) {
+    while (window && firstLower != nullptr && firstLower->mElement->mPos < U->mPos) {
+      firstLower = firstLower->mNext;
+      ++firstIndex;
+    }
+    passOver(firstIndex);
+    std::int64_t index = firstIndex;
+    Node* l = firstLower;
+    for (; l != nullptr && !ps.mStopInner; l = l->mNext, ++index) {
       if (e.interrupted()) return;
+      if (std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       Oligo* L = l->mElement;
       ps.mTupleFailure = TupleFailure::kNone;
       ps.mPairDimerPenalty = -1.0f;
@@ -264,6 +337,10 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
         }
       }
       progress.step();
+    }
+    if (!ps.mStopInner) {
+      if (e.interrupted()) return;
+      passOver(lowers - index);
     }
   }
 }
@@ -447,6 +524,12 @@ void readSavedOligo(SearchExpert& e, SavedOligoInfo& target, std::string text, s
 void runPairSearch(SearchExpert& e, ProgressSink* sink) {
   const SearchParameters& p = e.params();
   PairSearchState& ps = e.pairSearch();
+  // The work tables live for this search only.
+  struct CacheScope {
+    PairSearchCache& cache;
+    ~CacheScope() { cache.close(); }
+  } scope{e.pairSearchCache()};
+  scope.cache.open(e.sequence(), e.sequenceLength(), e.templateStructure().templateLoops());
   if ((p.mNoOverlappingOligos || p.mAllowOnlyOne) && !p.mCover) ps.mDisplaced.reset(new List<TIndexedElement*>());
   if (!(p.mCover && e.sets())) e.sets().reset(new List<Set*>());
   const std::int8_t m = p.mSearchMethod;

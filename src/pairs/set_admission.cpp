@@ -83,7 +83,11 @@ List<Set*>& setsOf(SearchExpert& e) {
   return *e.sets();
 }
 
-bool overLimit(SearchExpert& e) { return e.sets() && e.sets()->count() > e.params().mMaxPair; }
+// More entries than the limit allows (a negative limit counts as 0, so that removing the
+// worst entry until the list is within it ends).
+bool overLimit(SearchExpert& e) {
+  return e.sets() && e.sets()->count() > std::max<std::int32_t>(e.params().mMaxPair, 0);
+}
 
 // A list of results in ascending score order: a new one goes before the first of strictly
 // higher score.

@@ -544,6 +544,7 @@ void keepNonOverlapping(List<Oligo*>& list) {
 bool searchForOligonucleotides(SearchExpert& e, bool upper, ProgressSink* sink, Reader* readerA, Reader* readerB) {
   SearchProgress progress(sink, e.interruptWord(), upper ? 0 : 1);
   e.pointFinderAtTemplate(upper);
+  const StructureCache::Scope structures(e.structureCache(), e.strand(upper).mParams.mMaxOligoLength);
   const std::int8_t m = e.params().mSearchMethod;
   if (isMethod(m, Method::TaqMan) || isMethod(m, Method::Beacons)) taqManDriver(e, upper, progress, readerA, readerB);
   else generalDriver(e, upper, progress, readerA, readerB);

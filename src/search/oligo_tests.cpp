@@ -10,6 +10,7 @@
 #include "chem/hairpin.h"
 #include "chem/nearest_neighbour.h"
 #include "chem/nucleotides.h"
+#include "chem/pair_table.h"
 #include "chem/target_duplex.h"
 
 namespace tavrel {
@@ -93,16 +94,16 @@ std::int32_t monoRun(const char* l, std::int32_t n, std::int32_t stopAbove) {
   return best;
 }
 
-std::int32_t diRepeats(const char* l, std::int32_t n, std::int32_t stopAbove) {
+// The pair at i repeats at i + 2, i + 4, ... while every letter equals the one two before it:
+// with r the number of consecutive positions from i + 2 on whose letter equals the one two
+// before, the count is r / 2. One backward pass gives r for every i. (The value may exceed
+// `stopAbove`; the callers only compare it then.)
+std::int32_t diRepeats(const char* l, std::int32_t n, std::int32_t) {
   std::int32_t best = 0;
-  for (std::int32_t i = 0; i + 3 < n; ++i) {
-    const char a = l[i], b = l[i + 1];
-    std::int32_t c = 0;
-    for (std::int32_t j = i + 2; j + 1 < n && l[j] == a && l[j + 1] == b; j += 2) ++c;
-    if (c > best) {
-      best = c;
-      if (best > stopAbove) break;
-    }
+  std::int32_t run = 0;  // consecutive positions from j on whose letter equals the one two before
+  for (std::int32_t j = n - 1; j >= 2; --j) {
+    run = l[j] == l[j - 2] ? run + 1 : 0;
+    if (j - 2 + 3 < n) best = std::max(best, run / 2);
   }
   return best;
 }
@@ -198,22 +199,170 @@ struct HairpinOutcome {
   float weight;       // the combined weight (may be negative)
 };
 
+// Where a candidate's letters come from: its strand and the template positions of its 5'- and
+// 3'-terminal letters (the keys of the structure cache).
+struct CandidateEnds {
+  bool upper;
+  std::int32_t five;
+  std::int32_t three;
+  // The DNA pairing of the oligo letters with themselves, built when first needed.
+  DiagonalPairing* dnaPairing;
+  bool dnaPairingBuilt = false;
+  // What the structure cache keeps for the two ends, looked up when first needed.
+  EndStructures* fiveKept = nullptr;
+  EndStructures* threeKept = nullptr;
+  bool looked = false;
+};
+
+// The cache's entries for both ends of the candidate; false when the cache cannot answer.
+bool keptEnds(StructureCache& cache, CandidateEnds& ends) {
+  if (!ends.looked) {
+    ends.looked = true;
+    ends.fiveKept = cache.at(ends.upper, StructureCache::End::FivePrime, ends.five);
+    ends.threeKept = cache.at(ends.upper, StructureCache::End::ThreePrime, ends.three);
+  }
+  return ends.fiveKept != nullptr && ends.threeKept != nullptr && !ends.fiveKept->unusable &&
+         !ends.threeKept->unusable;
+}
+
+const DiagonalPairing& dnaPairingOf(CandidateEnds& ends, const char* letters, std::int32_t length) {
+  if (!ends.dnaPairingBuilt) {
+    ends.dnaPairing->build(letters, length, letters, length, false);
+    ends.dnaPairingBuilt = true;
+  }
+  return *ends.dnaPairing;
+}
+
+// The most stable hairpin anywhere and at the 3' end of the oligo letters, as findHairpins
+// finds them (slot mode, both dangles), from the structure cache: the outer pairs at the 5'
+// end (0, j), j = 5 .. length - 2, and at the 3' end (length - u, length - 1), u = 5 ..
+// length - 1, folded in per end; the whole-length pair (0, length - 1) computed here. (Those
+// are findHairpins' outer pairs; at the 3' end it also visits u = 4 for odd lengths, an
+// anti-diagonal of four letters where no stem of two pairs fits.) False when the cache
+// cannot answer.
+bool cachedHairpins(SearchExpert& e, const char* letters, std::int32_t length, CandidateEnds& ends, LeastDG& anywhere,
+                    LeastDG& atEnd) {
+  StructureCache& cache = e.structureCache();
+  if (!cache.isOpen() || length < 6 || length - 1 >= cache.capacity() || !keptEnds(cache, ends)) return false;
+  EndStructures* five = ends.fiveKept;
+  EndStructures* three = ends.threeKept;
+  const SearchParameters& p = e.params();
+  const float loopScale = hairpinLoopScale(p.mSaltConc);
+  const float q = loopScale > kMinLoopScale ? loopScale : kMinLoopScale;  // as findHairpins holds it
+  const bool rna = e.rna();
+  DiagonalPairing rnaPairing;
+  if (rna) rnaPairing.build(letters, length, letters, length, true);
+  const DiagonalPairing& pairing = rna ? rnaPairing : dnaPairingOf(ends, letters, length);
+  LoopCounts loops;
+  loops.build(letters, length);
+  HairpinOffer offer;
+  auto search = [&](int i, int j) {
+    offerOfOuterPair(letters, length, &pairing, &loops, i, j, p.mDegrC, q, true, true, rna, offer);
+    return !(offer.present && std::isnan(offer.dG));
+  };
+  for (std::int32_t j = five->hairpinsUpTo + 1; j <= length - 2; ++j) {
+    LeastDG least = five->hairpinsAnywhere[static_cast<std::size_t>(j - 1)];
+    if (j >= 5) {
+      if (!search(0, j)) return five->unusable = true, false;
+      least.fold(offer.present, offer.dG);
+    }
+    five->hairpinsAnywhere[static_cast<std::size_t>(j)] = least;
+    five->hairpinsUpTo = j;
+  }
+  for (std::int32_t u = three->hairpinsUpTo + 1; u <= length - 1; ++u) {
+    LeastDG least = three->hairpinsAnywhere[static_cast<std::size_t>(u - 1)];
+    LeastDG leastAtEnd = three->hairpinsAtEnd[static_cast<std::size_t>(u - 1)];
+    if (u >= 5) {
+      if (!search(length - u, length - 1)) return three->unusable = true, false;
+      least.fold(offer.present, offer.dG);
+      leastAtEnd.fold(offer.present && offer.first == 0, offer.dG);
+    }
+    three->hairpinsAnywhere[static_cast<std::size_t>(u)] = least;
+    three->hairpinsAtEnd[static_cast<std::size_t>(u)] = leastAtEnd;
+    three->hairpinsUpTo = u;
+  }
+  if (!search(0, length - 1)) return false;
+  anywhere = five->hairpinsAnywhere[static_cast<std::size_t>(length - 2)];
+  anywhere.fold(three->hairpinsAnywhere[static_cast<std::size_t>(length - 1)]);
+  anywhere.fold(offer.present, offer.dG);
+  atEnd = three->hairpinsAtEnd[static_cast<std::size_t>(length - 1)];
+  atEnd.fold(offer.present && offer.first == 0, offer.dG);
+  return true;
+}
+
+// The most stable self-dimer anywhere (slot C) and through the 3' end (slot A), as findDimers
+// finds them (skipSecondEnd on, collecting off), from the structure cache: the diagonals below
+// the middle one (t = 1 .. n - 2) folded in at the 5' end, those above it by their number of
+// positions (d = 2 .. n - 1) at the 3' end, the middle one (t = n - 1) computed here. False
+// when the cache cannot answer.
+bool cachedDimers(SearchExpert& e, const char* letters, std::int32_t n, CandidateEnds& ends, LeastDG& anywhere,
+                  LeastDG& atEnd) {
+  StructureCache& cache = e.structureCache();
+  const SearchParameters& p = e.params();
+  if (!cache.isOpen() || e.rna() || !std::isfinite(p.mDegrC) || n < 2 || n - 1 >= cache.capacity() ||
+      !keptEnds(cache, ends))
+    return false;
+  EndStructures* five = ends.fiveKept;
+  EndStructures* three = ends.threeKept;
+  DimerPair pair;
+  pair.top = pair.bottom = letters;
+  pair.topLength = pair.bottomLength = static_cast<std::int16_t>(n);
+  const DiagonalPairing& pairing = dnaPairingOf(ends, letters, n);
+  DiagonalOffer offer;
+  auto search = [&](int t) {
+    offerOfDiagonal(pair, &pairing, t, p.mDegrC, true, false, offer);
+    return !(offer.anywhere.present && std::isnan(offer.anywhere.dG)) &&
+           !(offer.topEnd.present && std::isnan(offer.topEnd.dG));
+  };
+  for (std::int32_t t = five->dimersUpTo + 1; t <= n - 2; ++t) {
+    LeastDG least = five->dimersAnywhere[static_cast<std::size_t>(t - 1)];
+    if (!search(t)) return five->unusable = true, false;
+    least.fold(offer.anywhere.present, offer.anywhere.dG);  // no chain below the middle reaches the 3' end
+    five->dimersAnywhere[static_cast<std::size_t>(t)] = least;
+    five->dimersUpTo = t;
+  }
+  for (std::int32_t d = three->dimersUpTo + 1; d <= n - 1; ++d) {
+    LeastDG least = three->dimersAnywhere[static_cast<std::size_t>(d - 1)];
+    LeastDG leastAtEnd = three->dimersAtEnd[static_cast<std::size_t>(d - 1)];
+    if (d >= 2) {
+      if (!search(2 * n - 1 - d)) return three->unusable = true, false;
+      least.fold(offer.anywhere.present, offer.anywhere.dG);
+      leastAtEnd.fold(offer.topEnd.present, offer.topEnd.dG);
+    }
+    three->dimersAnywhere[static_cast<std::size_t>(d)] = least;
+    three->dimersAtEnd[static_cast<std::size_t>(d)] = leastAtEnd;
+    three->dimersUpTo = d;
+  }
+  if (!search(n - 1)) return false;
+  anywhere = five->dimersAnywhere[static_cast<std::size_t>(n - 2)];
+  anywhere.fold(three->dimersAnywhere[static_cast<std::size_t>(n - 1)]);
+  anywhere.fold(offer.anywhere.present, offer.anywhere.dG);
+  atEnd = three->dimersAtEnd[static_cast<std::size_t>(n - 1)];
+  atEnd.fold(offer.topEnd.present, offer.topEnd.dG);
+  return true;
+}
+
 // The most stable hairpin and the most stable 3'-end hairpin of the oligo letters. The loop
 // scale follows the salt: (log10(salt) - 2.0) x 3.3 + 1.0. At low salt (about 50 mM and less,
 // e.g. 50 mM Na+ without Mg2+) that falls to zero or below, which would make every loop
 // stabilising; hairpinLoopScale holds it at a tiny positive floor instead, where any loop
 // costs so much that no hairpin forms: such conditions judge no oligo by its hairpins.
-HairpinOutcome hairpinTest(const SearchExpert& e, const char* letters, std::int32_t length, float loopLim,
-                           float loop3Lim) {
+// Within a search the structure cache answers for candidates of the scan (`ends` set).
+HairpinOutcome hairpinTest(SearchExpert& e, const char* letters, std::int32_t length, float loopLim, float loop3Lim,
+                           CandidateEnds* ends = nullptr) {
   const SearchParameters& p = e.params();
-  HairpinStore& store = hairpinScratch();
-  const std::int16_t found =
-      findHairpins(store, letters, static_cast<std::int16_t>(length), p.mDegrC, hairpinLoopScale(p.mSaltConc), false,
-                   false, true, true, e.rna());
-  const HairpinRecord& best = store[0];
-  const HairpinRecord& at3 = store[1];
-  const bool has0 = found > 0 && best.span > 0;
-  const bool has1 = found > 0 && at3.span > 0;
+  // The most stable hairpin (slot 0) and the most stable one at the 3' end (slot 1).
+  LeastDG best, at3;
+  if (ends == nullptr || !cachedHairpins(e, letters, length, *ends, best, at3)) {
+    HairpinStore& store = hairpinScratch();
+    const std::int16_t found =
+        findHairpins(store, letters, static_cast<std::int16_t>(length), p.mDegrC, hairpinLoopScale(p.mSaltConc), false,
+                     false, true, true, e.rna());
+    best = LeastDG{found > 0 && store[0].span > 0, store[0].dG};
+    at3 = LeastDG{found > 0 && store[1].span > 0, store[1].dG};
+  }
+  const bool has0 = best.present;
+  const bool has1 = at3.present;
   HairpinOutcome out{};
   out.tooStable = (has0 && best.dG < loopLim) || (has1 && at3.dG < loop3Lim);
   out.has3EndLoop = has1;
@@ -230,21 +379,28 @@ struct DimerOutcome {
 };
 
 // The most stable self-dimer at the 3' end (slot A) and anywhere (slot C).
-DimerOutcome dimerTest(const SearchExpert& e, const char* letters, std::int32_t length, float dim3Lim, float dimLim) {
+DimerOutcome dimerTest(SearchExpert& e, const char* letters, std::int32_t length, float dim3Lim, float dimLim,
+                       CandidateEnds* ends = nullptr) {
   const SearchParameters& p = e.params();
-  DimerPair pair;
-  pair.top = pair.bottom = letters;
-  pair.topLength = pair.bottomLength = static_cast<std::int16_t>(length);
-  findDimers(pair, p.mDegrC, true, false, e.rna());
+  // The most stable self-dimer anywhere (slot C) and through the 3' end (slot A).
+  LeastDG slotC, slotA;
+  if (ends == nullptr || !cachedDimers(e, letters, length, *ends, slotC, slotA)) {
+    DimerPair pair;
+    pair.top = pair.bottom = letters;
+    pair.topLength = pair.bottomLength = static_cast<std::int16_t>(length);
+    findDimers(pair, p.mDegrC, true, false, e.rna());
+    slotA = LeastDG{!pair.slotA.empty(), pair.slotA.dG};
+    slotC = LeastDG{!pair.slotC.empty(), pair.slotC.dG};
+  }
   DimerOutcome out{false, static_cast<float>(p.mScore_3Dimer)};
-  if (!pair.slotA.empty()) {
-    if (pair.slotA.dG < dim3Lim) out.tooStable = true;
-    out.weight = shortfallWeight(out.weight, roundToTenths(pair.slotA.dG), p.mOK_3Dimer, p.mPenalty_3Dimer);
+  if (slotA.present) {
+    if (slotA.dG < dim3Lim) out.tooStable = true;
+    out.weight = shortfallWeight(out.weight, roundToTenths(slotA.dG), p.mOK_3Dimer, p.mPenalty_3Dimer);
   }
   out.weight += static_cast<float>(p.mScore_Dimer);
-  if (!pair.slotC.empty()) {
-    if (pair.slotC.dG < dimLim) out.tooStable = true;
-    out.weight = shortfallWeight(out.weight, roundToTenths(pair.slotC.dG), p.mOK_Dimer, p.mPenalty_Dimer);
+  if (slotC.present) {
+    if (slotC.dG < dimLim) out.tooStable = true;
+    out.weight = shortfallWeight(out.weight, roundToTenths(slotC.dG), p.mOK_Dimer, p.mPenalty_Dimer);
   }
   return out;
 }
@@ -375,13 +531,27 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   if (pos < 0 || pos > seqLen - len) return -1;
 
   const char* site = seq + pos;
-  char letters[kMaxOligoLetters + 1];
-  if (upper) std::copy_n(site, len, letters);
-  else reverseComplementInto(site, letters, len, rna);
-  letters[len] = '\0';
+  // The oligo letters: the site's for an upper oligo, made when first needed for a lower one
+  // (only the structure and constraint tests read them).
+  char lowerLetters[kMaxOligoLetters + 1];
+  const char* oligoLetters = nullptr;
+  auto letters = [&]() {
+    if (oligoLetters == nullptr) {
+      if (upper) {
+        oligoLetters = site;
+      } else {
+        reverseComplementInto(site, lowerLetters, len, rna);
+        lowerLetters[len] = '\0';
+        oligoLetters = lowerLetters;
+      }
+    }
+    return oligoLetters;
+  };
 
   auto on = [&](Subsearch s) { return e.subsearchOn(s); };
   auto passed = [&](Subsearch s) { countSubsearchPass(st, s, dual ? dual->alive() : 1); };
+  DiagonalPairing pairing;
+  CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
 
   o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
   float acc = 0.0f;
@@ -414,8 +584,23 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
     passed(Subsearch::GBases);
   }
 
-  // 3. Tm limits (the Tm is stored even when the test is off).
-  const float tm = roundToTenths(oligoTmWithDangling(seq, seqLen, pos, len, p.mLnConc, p.mLogSaltConc, upper, rna));
+  // 3. Tm limits (the Tm is stored even when the test is off). In a scan the next length at a
+  // start adds one nearest-neighbour step to the sums of the last one.
+  Thermo steps;
+  TmSteps* last = e.structureCache().tmSteps(upper);
+  if (last != nullptr && last->start == pos && last->length == len - 1 && len >= 2) {
+    const Thermo step = nnPairParams(seq[pos + len - 2], seq[pos + len - 1], rna);
+    steps = last->steps;
+    steps.h += step.h;
+    steps.s += step.s;
+  } else if (last != nullptr && last->start == pos && last->length == len) {
+    steps = last->steps;
+  } else {
+    steps = duplexSums(seq, pos, len, rna, false);
+  }
+  if (last != nullptr) *last = TmSteps{pos, len, steps};
+  const float tm =
+      roundToTenths(oligoTmWithDanglingFromSteps(steps, seq, seqLen, pos, len, p.mLnConc, p.mLogSaltConc, upper, rna));
   if (!dual) o.mTm = tm;
   if (on(Subsearch::TmLimits)) {
     const MplxParams& m = e.mplxParams();
@@ -532,7 +717,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   // 11. Hairpins.
   if (on(Subsearch::HairpinFreeOligos)) {
-    const HairpinOutcome h = hairpinTest(e, letters, len, P.mLoopLim, P.m3LoopLim);
+    const HairpinOutcome h = hairpinTest(e, letters(), len, P.mLoopLim, P.m3LoopLim, &ends);
     if (h.tooStable) return 0;
     addPositive(acc, h.weight);
     passed(Subsearch::HairpinFreeOligos);
@@ -540,7 +725,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   // 12. Self-dimers.
   if (on(Subsearch::DuplexFreeOligos)) {
-    const DimerOutcome d = dimerTest(e, letters, len, P.m3DimLim, P.mDimLim);
+    const DimerOutcome d = dimerTest(e, letters(), len, P.m3DimLim, P.mDimLim, &ends);
     if (d.tooStable) return 0;
     addPositive(acc, d.weight);
     passed(Subsearch::DuplexFreeOligos);
@@ -552,15 +737,15 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
       const ConstraintTexts t = isMethod(p.mSearchMethod, Method::TaqManCompatibleWithSelectedPrimers)
                                     ? probeTexts(p)
                                     : oligoTexts(p, upper);
-      const int r = strandConstraints(letters, len, t, upper);
+      const int r = strandConstraints(letters(), len, t, upper);
       if (r < 1) return r;
     } else {
       if (dual->asPrimer > 0) {
-        const int r = strandConstraints(letters, len, oligoTexts(p, upper), upper);
+        const int r = strandConstraints(letters(), len, oligoTexts(p, upper), upper);
         if (r < 1) dual->asPrimer = r;
       }
       if (dual->asProbe > 0) {
-        const int r = strandConstraints(letters, len, probeTexts(p), upper);
+        const int r = strandConstraints(letters(), len, probeTexts(p), upper);
         if (r < 1) dual->asProbe = r;
       }
       if (dual->alive() == 0) return dual->result();

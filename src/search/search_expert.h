@@ -25,6 +25,8 @@
 #include "search/search_parameters.h"
 #include "template/template_structure.h"
 #include "template/cover_state.h"
+#include "search/structure_cache.h"
+#include "pairs/pair_search_cache.h"
 
 namespace tavrel {
 
@@ -167,6 +169,10 @@ class SearchExpert {
   // Cover mode: covered and uncovered stretches and the gaps still open.
   CoverState& coverState() { return mCoverState; }
   const CoverState& coverState() const { return mCoverState; }
+  // Self-structures shared by overlapping candidates, open while a search runs.
+  StructureCache& structureCache() { return mStructureCache; }
+  // Work tables of the pair search, open while one runs.
+  PairSearchCache& pairSearchCache() { return mPairSearchCache; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -201,6 +207,8 @@ class SearchExpert {
   CoverState mCoverState;
 
   std::atomic<std::int32_t> mInterruptMask{0};
+  StructureCache mStructureCache;
+  PairSearchCache mPairSearchCache;
 };
 
 }  // namespace tavrel

@@ -1,8 +1,9 @@
 // libFuzzer target over the core: dimers, hairpins, the graph curves, priming efficiency,
-// the false priming finder, the pattern search and the oligo search, on letters drawn from
-// the nucleotide codes or on raw bytes. Built and run by scripts/fuzz.sh under ASan and UBSan.
+// the false priming finder, the pattern search, the oligo search and the pair search, on
+// letters drawn from the nucleotide codes or on raw bytes. Built and run by scripts/fuzz.sh under ASan and UBSan.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,11 +14,13 @@
 #include "chem/nearest_neighbour.h"
 #include "chem/pattern_search.h"
 #include "graphs/graph_descr_initializer.h"
+#include "pairs/pair_search.h"
 #include "priming/hfps_expert.h"
 #include "priming/pe_calculator.h"
 #include "search/oligo_search.h"
 #include "search/search_settings.h"
 #include "template/fasta_reader.h"
+#include "template/template_structure.h"
 #include "util/bit_array.h"
 
 using namespace tavrel;
@@ -141,7 +144,11 @@ void oligoSearch(Bytes in, bool raw) {
   const int windowStart = in.below(12) - 4, windowEnd = in.below(12);
   std::vector<int32_t> region;
   for (int k = in.below(4); k > 0; --k) region.push_back(in.below(60) - 5);
-  const std::string templ = in.text(in.n, raw);
+  // Long oligos, or false-priming searches, on a long repetitive template are legitimate but
+  // slow (every word of every candidate meets every letter): keep such runs short.
+  const bool finders = s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] ||
+                       s.subsearches[static_cast<std::size_t>(Subsearch::HomologousProbes)];
+  const std::string templ = in.text(a.mMaxOligoLength > 40 ? 60 : finders ? 100 : in.n, raw);
   const auto length = static_cast<int32_t>(templ.size());
 
   SearchExpert engine(templ.data(), length, false);
@@ -172,6 +179,110 @@ void oligoSearch(Bytes in, bool raw) {
   for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, nullptr, other.get(), alignment.get());
 }
 
+// Progress of a pair search that interrupts it at a report and checks that no candidate
+// test runs after that: every loop tests the interrupt before its next item.
+struct PairInterruptingSink : ProgressSink {
+  SearchExpert* engine = nullptr;
+  int left = -1;
+  std::int32_t testsAtInterrupt = -1;
+  void updateProgress(std::int32_t, std::int32_t, std::int32_t) override {
+    if (left > 0 && --left == 0) {
+      engine->interrupt(1);
+      testsAtInterrupt = engine->pairTests();
+    }
+  }
+};
+
+// A random oligo list in position order (positions may leave the template).
+OwnedList<Oligo*> randomOligos(Bytes& in, int32_t length) {
+  if (in.below(6) == 0) return nullptr;
+  OwnedList<Oligo*> list(new List<Oligo*>());
+  int32_t pos = in.below(8) - 4;
+  for (int k = in.below(24); k > 0; --k) {
+    auto* o = new Oligo();
+    pos += in.below(in.flag() ? 4 : 40);
+    o->mPos = std::min(pos, length + 4);
+    o->mLength = static_cast<uint8_t>(1 + in.below(in.flag() ? 30 : 255));
+    o->mTm = in.pick({0, 50, 57, 60, 63, 68, 1e30f});
+    o->mScore = in.pick({-100, 0, 500, 900, 1000, 1e30f});
+    o->setAuxFloat(in.pick({0, 55, 65}));
+    list->append(o);
+  }
+  return list;
+}
+
+// The pair search: random oligo lists and saved oligos over a random template, the
+// admission rules, cover modes and pair terms switched at random, every method; cover mode
+// over several rounds (the later ones after oligo searches, as the caller alternates them).
+void pairSearch(Bytes in) {
+  SearchSettings s = defaultSearchSettings();
+  s.method = static_cast<Method>(in.below(kMethodCount));
+  s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = in.flag();
+  SearchParameters& p = s.params;
+  p.mCover = in.below(3) == 0;
+  p.mOverlappingProducts = in.flag();
+  p.mNoOverlappingOligos = in.flag();
+  p.mAllowOnlyOne = in.flag();
+  p.mNoMultProducts = in.flag();
+  p.mInverse = in.below(4) == 0;
+  p.mUseSelReg = in.flag();
+  p.mPenalize = in.below(4) == 0;
+  p.mPenalizeTm = in.flag();
+  p.mMaxPair = static_cast<int32_t>(in.pick({-1, 0, 1, 3, 50}));
+  p.mGap = static_cast<int32_t>(in.pick({-5, 0, 20, 50, 1000}));
+  p.mTemplateWindowSize = static_cast<int32_t>(in.pick({-1, 0, 3, 50, 1e6f}));
+  p.mGCContent = in.pick({0, 0.5f, 50});
+  s.minProdLen = static_cast<int32_t>(in.pick({-10, 0, 20, 100}));
+  s.maxProdLen = s.minProdLen + static_cast<int32_t>(in.pick({0, 40, 300, 1e6f}));
+  s.mplx.m3DimLim = in.pick({-1e30f, -6, 0, 5});
+  s.mplx.mTemplateLoopDGLim = in.pick({-1e30f, -10, -2, 0});
+  s.mplx.mPrimerProbeDiff = in.pick({-10, 0, 8});
+  s.mplx.mPrimerProbeDiffRange = in.pick({0, 2, 100});
+  s.mplx.mLoopPrimersDiff = in.pick({0, 5});
+  s.mplx.mLoopPrimersDiffRange = in.pick({0, 2, 100});
+  p.m5BeaconProbe = in.text(6, false);
+  p.m3BeaconProbe = in.text(6, false);
+  std::vector<int32_t> region;
+  for (int k = in.below(4); k > 0; --k) region.push_back(in.below(300) - 5);
+  const std::string saved = in.text(30, false), selectedUpper = in.text(30, false), selectedLower = in.text(30, false);
+  const int32_t savedPos = in.below(300) - 10, upperPos = in.below(300) - 10, lowerPos = in.below(300) - 10;
+  const int interruptAfter = in.flag() ? 1 + in.below(6) : -1;
+  const std::string templ = in.text(std::min<size_t>(in.n, 300), false);
+  const auto length = static_cast<int32_t>(templ.size());
+
+  SearchExpert engine(templ.data(), length, false);
+  SearchSetup setup = makeSearchSetup(s, length);
+  addTemplateGraphs(setup, templ.data(), length, false);
+  if (!region.empty()) setup.selectedRegion = region;
+  engine.setup(setup, true);
+  engine.setAdjustableParams(true, s.strand);
+  engine.setAdjustableParams(false, s.strand);
+  engine.setMplxParams(s.mplx, s.maxProdLen);
+  PairSearchState& ps = engine.pairSearch();
+  readSavedOligo(engine, ps.mSavedOligo, saved, savedPos, static_cast<int16_t>(in.below(1001)), in.flag());
+  readSavedOligo(engine, ps.mSelectedUpper, selectedUpper, upperPos, 900, true);
+  readSavedOligo(engine, ps.mSelectedLower, selectedLower, lowerPos, 800, false);
+  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
+  for (bool upper : {true, false}) {
+    StrandState& st = engine.strand(upper);
+    st.mPrimers = randomOligos(in, length);
+    st.mProbes = randomOligos(in, length);
+    if (p.mCover) st.mEarlierPrimers = randomOligos(in, length);
+  }
+
+  const int rounds = p.mCover ? 3 : 1;
+  for (int round = 0; round < rounds; ++round) {
+    if (round > 0)
+      for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
+    PairInterruptingSink sink;
+    sink.engine = &engine;
+    sink.left = round == rounds - 1 ? interruptAfter : -1;
+    runPairSearch(engine, &sink);
+    pairSearchSucceeded(engine);
+    if (sink.testsAtInterrupt >= 0 && engine.pairTests() != sink.testsAtInterrupt) std::abort();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const uint8_t sel = data[0], a = data[1], b = data[2];
@@ -180,8 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool raw = sel & 0x80;
   const bool rna = sel & 0x40;
   const std::string s = letters(data, size, raw);
-  if (sel % 7 == 6) {  // the oligo search reads its own settings from the input
-    oligoSearch(Bytes{data - 2, size + 2}, raw);
+  if (sel % 7 == 6) {  // the oligo and the pair search read their own settings from the input
+    if (a & 1) pairSearch(Bytes{data - 1, size + 1});
+    else oligoSearch(Bytes{data - 2, size + 2}, raw);
     return 0;
   }
   switch (sel % 7) {

@@ -1,0 +1,56 @@
+// Work tables of one pair search, built when the search starts and dropped when it ends, so
+// that the candidate tests, which run millions of times, do not redo per candidate what is
+// the same for all of them:
+//
+// - the G and C letters of the template before each index (a product's count in two reads);
+// - the template loops indexed by the first letter of their stem, so that the template-loop
+//   penalty visits only the loops inside the product instead of every loop of the template;
+// - the lowest score in a full result list, so that a plain pair search skips the admission
+//   of a pair that would be appended and removed again at once (the list stays as it is, and
+//   the plain enumeration does not look at the test's answer).
+//
+// Every shortcut gives the results, counters and stop flags the literal computation gives;
+// with `mEnabled` false the tests compute everything the literal way (the reference that the
+// tests compare against).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "template/template_structure.h"
+
+namespace tavrel {
+
+struct PairSearchCache {
+  // False: no shortcut is taken, even while a search is open.
+  bool mEnabled = true;
+  // A search is running and the tables below describe its template.
+  bool mOpen = false;
+
+  // mGCBefore[i]: the G and C letters among the first i letters of the template.
+  std::vector<std::int32_t> mGCBefore;
+
+  // The template loops' indices in order of their first letter (ties by index); only when
+  // every loop's partner lies at or after its first letter, so that a loop inside a product
+  // also starts inside it.
+  bool mLoopsIndexed = false;
+  std::vector<std::int32_t> mLoopsByPos;
+  std::vector<std::int32_t> mInside;  // scratch: the loops inside one product, by index
+
+  // Set by an enumeration that ignores the tests' answers and whose admissions can only
+  // append (no cover mode, no overlapping-oligo or multiple-products rule).
+  bool mResultsUnused = false;
+  // The lowest score in the result list, when known (cleared whenever the list may change).
+  bool mMinKnown = false;
+  std::int16_t mMinScore = 0;
+
+  bool usable() const { return mOpen && mEnabled; }
+
+  // Builds the tables for a search of this template and these loops.
+  void open(const char* sequence, std::int32_t length, std::span<const TemplateLoop> loops);
+  // Drops them (keeps the capacity and the enabled switch).
+  void close();
+};
+
+}  // namespace tavrel

@@ -1,0 +1,286 @@
+// The pair search's shortcuts against the literal computation: the dimer search through the
+// 3' ends against findDimers, and whole pair searches with the work tables on and off
+// (results, scores, GC, counters), for the enumerations and settings that take each path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chem/duplex.h"
+#include "chem/nucleotides.h"
+#include "pairs/pair_search.h"
+#include "search/oligo_search.h"
+#include "search/search_settings.h"
+#include "template/fasta_reader.h"
+#include "template/template_structure.h"
+
+namespace tavrel {
+namespace {
+
+std::string reverseComplement(std::string text) {
+  reverseComplementInPlace(text.data(), static_cast<int>(text.size()), false);
+  return text;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectSameSlot(const DimerSlot& fast, const DimerSlot& literal, const std::string& what) {
+  EXPECT_EQ(fast.length, literal.length) << what;
+  if (literal.empty() || fast.empty()) return;
+  EXPECT_EQ(fast.topPos, literal.topPos) << what;
+  EXPECT_EQ(fast.bottomPos, literal.bottomPos) << what;
+  EXPECT_EQ(fast.pairs, literal.pairs) << what;
+  EXPECT_TRUE(sameBits(fast.h, literal.h) && sameBits(fast.s, literal.s) && sameBits(fast.dG, literal.dG)) << what;
+}
+
+std::string randomText(std::mt19937& rng, int length, const std::string& alphabet) {
+  std::string t(static_cast<std::size_t>(length), 'A');
+  for (char& c : t) c = alphabet[rng() % alphabet.size()];
+  return t;
+}
+
+TEST(EndDimers, SlotsAAndBAreThoseOfFindDimers) {
+  std::mt19937 rng(20261215);
+  const std::vector<std::string> alphabets = {"ACGT", "GC", "AT", "ACGTNRYKMSWBDHV", "ACGTTTTT"};
+  int found = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
+    const int l1 = 2 + static_cast<int>(rng() % (round % 10 == 0 ? 80 : 30));
+    const int l2 = 2 + static_cast<int>(rng() % (round % 10 == 0 ? 80 : 30));
+    std::string top = randomText(rng, l1, alphabet);
+    std::string bottom = randomText(rng, l2, alphabet);
+    if (round % 7 == 0) bottom = reverseComplement(top.substr(0, static_cast<std::size_t>(std::min(l1, l2))));
+    const float temperature = round % 3 == 0 ? 25.0f : round % 3 == 1 ? 37.0f : 60.0f;
+    const bool rna = round % 50 == 0;
+    DimerPair literal, fast;
+    literal.top = fast.top = top.c_str();
+    literal.bottom = fast.bottom = bottom.c_str();
+    literal.topLength = fast.topLength = static_cast<std::int16_t>(top.size());
+    literal.bottomLength = fast.bottomLength = static_cast<std::int16_t>(bottom.size());
+    findDimers(literal, temperature, false, false, rna);
+    findEndDimers(fast, temperature, rna);
+    const std::string what = top + " / " + bottom;
+    expectSameSlot(fast.slotA, literal.slotA, "slot A " + what);
+    expectSameSlot(fast.slotB, literal.slotB, "slot B " + what);
+    EXPECT_TRUE(fast.slotC.empty());
+    found += !literal.slotA.empty() + !literal.slotB.empty();
+  }
+  EXPECT_GT(found, 2000);
+}
+
+// ---- whole pair searches ----
+
+const std::string& exampleTemplate() {
+  static const std::string t = [] {
+    std::ifstream in(std::string(TAVREL_EXAMPLES_DIR) + "/NC_005816.fa");
+    std::stringstream text;
+    text << in.rdbuf();
+    return FastaReader::parseSequences(text.str()).at(0);
+  }();
+  return t;
+}
+
+// Every progress report, in order.
+struct RecordingSink : ProgressSink {
+  std::vector<std::string> calls;
+  void updateProgress(std::int32_t stage, std::int32_t value, std::int32_t extra) override {
+    calls.push_back(std::to_string(stage) + ":" + std::to_string(value) + ":" + std::to_string(extra));
+  }
+};
+
+struct Outcome {
+  std::vector<std::string> progress;
+  std::vector<std::string> results;  // one line per result, in list order
+  std::int32_t pairTests = 0;
+  std::vector<std::int32_t> setTestCounts;
+};
+
+std::string describe(const Oligo* o) {
+  if (o == nullptr) return "-";
+  return std::to_string(o->mPos) + "+" + std::to_string(o->mLength);
+}
+
+// Searches both strands and runs the pair search with the work tables on or off.
+Outcome designWith(const std::string& letters, SearchSettings settings, bool tables,
+                   const std::string& savedForward = "") {
+  SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+  SearchSetup setup = makeSearchSetup(settings, static_cast<std::int32_t>(letters.size()));
+  addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
+  engine.setup(setup, true);
+  engine.setAdjustableParams(true, settings.strand);
+  engine.setAdjustableParams(false, settings.strand);
+  engine.setMplxParams(settings.mplx, settings.maxProdLen);
+  engine.pairSearchCache().mEnabled = tables;
+  if (!savedForward.empty()) readSavedOligo(engine, engine.pairSearch().mSavedOligo, savedForward, 40, 900, true);
+  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
+  searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
+  searchForOligonucleotides(engine, false, nullptr, nullptr, nullptr);
+  RecordingSink sink;
+  runPairSearch(engine, &sink);
+
+  Outcome out;
+  out.progress = std::move(sink.calls);
+  if (engine.sets()) {
+    for (auto* node = engine.sets()->head(); node != nullptr; node = node->mNext) {
+      std::ostringstream line;
+      if (const Pair* p = asPair(node->mElement)) {
+        line << "pair " << describe(p->mUpper) << " " << describe(p->mLower) << " " << p->mScore << " " << p->mGC;
+      } else if (const Tuple* t = asTuple(node->mElement)) {
+        line << "tuple " << describe(t->mUpper) << " " << describe(t->mLower) << " " << describe(t->mUpperProbe) << " "
+             << describe(t->mLowerProbe) << " " << t->mScore << " " << t->mGC << " " << t->mInnerGC;
+      }
+      out.results.push_back(line.str());
+    }
+  }
+  out.pairTests = engine.pairTests();
+  out.setTestCounts = engine.setTestCounts();
+  return out;
+}
+
+void expectSameDesign(const std::string& letters, const SearchSettings& settings, const std::string& what,
+                      const std::string& savedForward = "") {
+  const Outcome literal = designWith(letters, settings, false, savedForward);
+  const Outcome fast = designWith(letters, settings, true, savedForward);
+  EXPECT_EQ(fast.results, literal.results) << what;
+  EXPECT_EQ(fast.progress, literal.progress) << what;
+  EXPECT_FALSE(literal.progress.empty()) << what;
+  EXPECT_EQ(fast.pairTests, literal.pairTests) << what;
+  EXPECT_EQ(fast.setTestCounts, literal.setTestCounts) << what;
+  EXPECT_GT(literal.pairTests, 0) << what << ": nothing was tested";
+}
+
+SearchSettings baseSettings(Method method) {
+  SearchSettings s = defaultSearchSettings();
+  s.method = method;
+  s.strand.mMaxOligoLength = 21;
+  s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
+  s.params.mMaxPair = 5;
+  return s;
+}
+
+TEST(PairSearchCache, PlainPairsAreThoseOfTheLiteralTests) {
+  const std::string letters = exampleTemplate().substr(0, 700);
+  {
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    expectSameDesign(letters, s, "defaults, template loops, 5 results");
+    s.params.mMaxPair = 1;
+    expectSameDesign(letters, s, "one result");
+    s.params.mMaxPair = 200;
+    expectSameDesign(letters, s, "a list that never fills");
+  }
+  {
+    // Strict dimer limit, every loop in a product penalised, a narrow loop window.
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    s.mplx.mTemplateLoopDGLim = -3.0f;
+    s.mplx.m3DimLim = -2.0f;
+    s.params.mOK_TemplateLoopDG = 0.0f;
+    s.params.mTemplateWindowSize = 3;
+    expectSameDesign(letters, s, "strict loops and dimers");
+  }
+  {
+    // Rules that take entries out of the list: no admission is skipped.
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    s.params.mNoMultProducts = true;
+    s.params.mNoOverlappingOligos = true;
+    expectSameDesign(letters, s, "multiplex rules");
+  }
+  {
+    // Products through the template's end: the loop penalty walks every loop.
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    s.params.mInverse = true;
+    expectSameDesign(letters.substr(0, 400), s, "inverse");
+  }
+}
+
+TEST(PairSearchCache, TriplesQuadruplesAndPartnersAreThoseOfTheLiteralTests) {
+  // Few primers (18 or 19 letters) on a short stretch: every outer pair meets many inner ones.
+  const std::string letters = exampleTemplate().substr(1000, 220);
+  SearchSettings nested = baseSettings(Method::NestedPrimers);
+  nested.strand.mMaxOligoLength = 19;
+  nested.minProdLen = 80;
+  nested.maxProdLen = 180;
+  expectSameDesign(letters, nested, "nested");
+  SearchSettings taqman = baseSettings(Method::TaqMan);
+  taqman.mplx.mPrimerProbeDiffRange = 6.0f;
+  taqman.strand.mMaxOligoLength = 19;
+  taqman.minProdLen = 80;
+  taqman.maxProdLen = 180;
+  expectSameDesign(letters, taqman, "taqman");
+  expectSameDesign(exampleTemplate().substr(1000, 600), baseSettings(Method::CompatibleWithForward), "partners",
+                   exampleTemplate().substr(1040, 20));
+}
+
+TEST(PairSearchCache, RandomTemplatesWithFoldingStretches) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3; ++round) {
+    std::string letters = randomText(rng, 500, "ACGT");
+    // Stretches that fold back on themselves make template loops inside the products.
+    for (int k = 0; k < 6; ++k) {
+      const std::size_t at = rng() % 440;
+      const std::string arm = letters.substr(at, 10);
+      letters.replace(at + 14, 10, reverseComplement(arm));
+    }
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    // Round 0: the folding stretches stop the lower primers of most upper ones.
+    s.mplx.mTemplateLoopDGLim = round == 0 ? -11.0f : -30.0f;
+    s.params.mOK_TemplateLoopDG = 0.0f;
+    s.params.mMaxPair = round == 2 ? 3 : 20;
+    expectSameDesign(letters, s, "random template " + std::to_string(round));
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A lower primer of no letters makes a product as long as the distance between the starts:
+// at exactly the longest product it is tested, by every enumeration that passes over lower
+// primers beyond the product window.
+TEST(PairSearchCache, ProductWindowKeepsAPrimerOfNoLettersAtTheLongestProduct) {
+  const std::string letters = exampleTemplate().substr(0, 400);
+  for (Method method : {Method::CompatiblePairs, Method::NestedPrimers, Method::TaqMan}) {
+    SearchSettings s = defaultSearchSettings();
+    s.method = method;
+    SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    SearchSetup setup = makeSearchSetup(s, static_cast<std::int32_t>(letters.size()));
+    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    engine.setup(setup, true);
+    engine.setAdjustableParams(true, s.strand);
+    engine.setAdjustableParams(false, s.strand);
+    engine.setMplxParams(s.mplx, s.maxProdLen);
+    auto oligo = [](std::int32_t pos, int length) {
+      auto* o = new Oligo();
+      o->mPos = pos;
+      o->mLength = static_cast<std::uint8_t>(length);
+      o->mScore = 900;
+      o->mTm = 60;
+      return o;
+    };
+    engine.strand(true).mPrimers.reset(new List<Oligo*>());
+    engine.strand(true).mPrimers->append(oligo(10, 20));
+    engine.strand(true).mPrimers->append(oligo(40, 20));
+    engine.strand(false).mPrimers.reset(new List<Oligo*>());
+    engine.strand(false).mPrimers->append(oligo(10 + s.maxProdLen - 1, 0));
+    engine.strand(false).mPrimers->append(oligo(10 + s.maxProdLen, 0));
+    engine.strand(true).mProbes.reset(new List<Oligo*>());
+    engine.strand(true).mProbes->append(oligo(100, 20));
+    runPairSearch(engine, nullptr);
+    const std::int32_t tests = engine.pairTests();
+    engine.pairSearchCache().mEnabled = false;
+    engine.pairTests() = 0;
+    runPairSearch(engine, nullptr);
+    EXPECT_EQ(tests, engine.pairTests()) << static_cast<int>(method);
+    if (method == Method::CompatiblePairs) {
+      EXPECT_EQ(tests, 4);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
