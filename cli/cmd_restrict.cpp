@@ -84,28 +84,6 @@ std::vector<Enzyme> selectEnzymes(const std::vector<Enzyme>& from, const std::st
   return chosen;
 }
 
-struct Region {
-  long first = 0;  // 1-based, inclusive
-  long last = 0;
-};
-
-Region parseRegion(const std::string& text) {
-  const std::size_t dash = text.find('-');
-  Region r;
-  try {
-    if (dash == std::string::npos || dash == 0) throw std::invalid_argument(text);
-    std::size_t used = 0;
-    r.first = std::stol(text.substr(0, dash), &used);
-    if (used != dash) throw std::invalid_argument(text);
-    r.last = std::stol(text.substr(dash + 1), &used);
-    if (used != text.size() - dash - 1) throw std::invalid_argument(text);
-  } catch (const std::logic_error&) {
-    throw CliError("--region must be A-B with whole numbers, not '" + text + "'");
-  }
-  if (r.first < 1 || r.last < r.first) throw CliError("--region " + text + " must satisfy 1 <= A <= B");
-  return r;
-}
-
 int run(const std::vector<std::string>& args) {
   const Options options(args, {"enzymes", "enzyme-file", "region", "max-sites", "format"}, {"circular"});
   const Format format = formatFrom(options);
@@ -115,7 +93,7 @@ int run(const std::vector<std::string>& args) {
   const long maxSites = options.integer("max-sites", 0);
   if (options.has("max-sites") && maxSites < 1) throw CliError("--max-sites must be at least 1");
   if (maxSites > std::numeric_limits<std::int32_t>::max()) throw CliError("--max-sites is too large");
-  const Region region = options.has("region") ? parseRegion(options.get("region", "")) : Region{};
+  const Span region = options.has("region") ? parseSpan(options.get("region", ""), "--region") : Span{};
 
   std::vector<Enzyme> enzymes;
   if (options.has("enzyme-file")) {

@@ -70,49 +70,6 @@ std::vector<PatternEnzyme> readPatternFile(const std::string& path) {
   return enzymes;
 }
 
-// Proteins of a FASTA file or one raw sequence; letters upper-cased, '*' read as the stop
-// '-'; whitespace (and digits outside FASTA) ignored.
-std::vector<Record> readProteins(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CliError("cannot read " + path);
-  std::vector<Record> records;
-  std::string line;
-  bool fasta = false;
-  for (long number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '>') {
-      fasta = true;
-      records.push_back({line.substr(1), {}});
-      continue;
-    }
-    if (!line.empty() && line[0] == ';') continue;
-    if (records.empty()) {
-      if (line.find_first_not_of(" \t") == std::string::npos) continue;
-      records.push_back({path, {}});
-    }
-    for (char c : line) {
-      if (std::isspace(static_cast<unsigned char>(c)) || (!fasta && std::isdigit(static_cast<unsigned char>(c)))) continue;
-      const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (u == '*' || u == '-') {
-        records.back().letters.push_back('-');
-      } else if (u >= 'A' && u <= 'Z') {
-        records.back().letters.push_back(u);
-      } else {
-        throw CliError(path + ":" + std::to_string(number) + ": '" + std::string(1, c) +
-                       "' is not an amino-acid code");
-      }
-    }
-  }
-  if (in.bad()) throw CliError("cannot read " + path);
-  if (records.empty()) throw CliError(path + " holds no sequence");
-  for (const Record& r : records) {
-    if (r.letters.empty()) throw CliError(path + ": sequence '" + r.name + "' is empty");
-    if (r.letters.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 3))
-      throw CliError(path + ": sequence '" + r.name + "' is too long");
-  }
-  return records;
-}
-
 int run(const std::vector<std::string>& args) {
   const Options options(args, {"patterns", "max-sites", "format"}, {});
   const Format format = formatFrom(options);

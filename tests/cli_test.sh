@@ -37,11 +37,11 @@ printf '>empty\n\n' >"$work/empty.fa"
 expect_ok thermo-tsv $'^CG\t2\t-10.40\t-32.80\t' "$tavrel" thermo CG
 expect_ok thermo-json '"dH":-10.40,"dS":-32.80' "$tavrel" thermo CG --format json
 expect_ok thermo-rna $'^GG\t2\t-6.17\t-31.20' "$tavrel" thermo GG --rna
-expect_ok thermo-dG-25 $'^AAAAA\t5\t-26.96\t-80.60\t-2.93\t' "$tavrel" thermo AAAAA
+expect_ok thermo-dG-25 $'^AAAAA\t5\t-26.96\t-80.60\t-2.93\t' "$tavrel" thermo AAAAA --temp 25
 expect_ok thermo-context $'^ACGT\t' "$tavrel" thermo ACGT --context GACGTC
 expect_error thermo-letter "not a nucleotide code" "$tavrel" thermo ACGQ
-expect_error thermo-negative-conc "--conc must be above zero" "$tavrel" thermo ACGT --conc -5
-expect_error thermo-negative-na "--na must not be negative" "$tavrel" thermo ACGT --na -1
+expect_error thermo-negative-conc "--conc needs a number from 0.001 to 1e\+07, not '-5'" "$tavrel" thermo ACGT --conc -5
+expect_error thermo-negative-na "--na needs a number from 0 to 5000" "$tavrel" thermo ACGT --na -1
 expect_error thermo-format "--format must be tsv or json" "$tavrel" thermo ACGT --format xml
 expect_error thermo-none "no oligo given" "$tavrel" thermo
 
@@ -58,13 +58,13 @@ expect_error graph-unreadable "cannot read" "$tavrel" graph "$work/missing.fa" -
 expect_error graph-empty "is empty" "$tavrel" graph "$work/empty.fa" --curve gc --window 5
 expect_error graph-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" graph "$work/bad.txt" --curve gc --window 2
 expect_error graph-curve "--curve must be" "$tavrel" graph "$work/t.fa" --curve nope --window 5
-expect_error graph-negative-conc "--conc must be above zero" "$tavrel" graph "$work/t.fa" --curve tm --window 5 --conc -1
+expect_error graph-negative-conc "--conc needs a number" "$tavrel" graph "$work/t.fa" --curve tm --window 5 --conc -1
 expect_error graph-svg-dir "cannot write" "$tavrel" graph "$work/t.fa" --curve gc --window 5 --svg "$work/nodir/x.svg"
 
 # dimer
-expect_ok dimer-self $'^3\'_end_of_A\tyes\t-6.36\t-8.1\t4\t4\t7\t10$' "$tavrel" dimer TTTTTTGGCC
+expect_ok dimer-self $'^3\'_end_of_A\tyes\t-6.36\t-8.1\t4\t4\t7\t10$' "$tavrel" dimer TTTTTTGGCC --temp 25
 expect_ok dimer-self-drawing $'^#   5\' TTTTTTGGCC 3\'\n#            \\|\\|\\|\\|\n#         3\' CCGGTTTTTT 5\'' "$tavrel" dimer TTTTTTGGCC
-expect_ok dimer-pair $'^3\'_end_of_B\tyes\t-25.04\t56.2\t16\t16\t1\t16$' "$tavrel" dimer ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT
+expect_ok dimer-pair $'^3\'_end_of_B\tyes\t-25.04\t56.2\t16\t16\t1\t16$' "$tavrel" dimer ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT --temp 25
 expect_ok dimer-loop '"stems_A":\[\[1,2\],\[4,5\]\]' "$tavrel" dimer GCAGC TTCGAGCAGC --format json
 expect_ok dimer-none $'^anywhere\tno\t' "$tavrel" dimer AAAACCCAAAC AACCCAAACCA
 expect_ok dimer-temp $'^anywhere\tyes\t-5.19\t' "$tavrel" dimer TTTTTTGGCC --temp 37
@@ -74,10 +74,10 @@ expect_error dimer-rna "covers DNA only" "$tavrel" dimer ACGT --rna
 expect_error dimer-none-given "no oligo given" "$tavrel" dimer
 
 # hairpin
-expect_ok hairpin-best $'^most_stable\tyes\t-4.54\t80.6\t4\t4\t1\t12$' "$tavrel" hairpin GCGCTTTTGCGC
+expect_ok hairpin-best $'^most_stable\tyes\t-4.54\t80.6\t4\t4\t1\t12$' "$tavrel" hairpin GCGCTTTTGCGC --temp 25
 expect_ok hairpin-drawing $'#   5\' GCGCTT\n#      \\|\\|\\|\\|  \\)\n#   3\' CGCGTT' "$tavrel" hairpin GCGCTTTTGCGC
 expect_ok hairpin-3end $'^at_3\'_end\tyes\t' "$tavrel" hairpin GCGCTTTTGCGC
-expect_ok hairpin-all $'^1\tyes\t-15.06\t94.8\t11\t13\t3\t30$' "$tavrel" hairpin GGGCGCAAGCGCCCATTTGGGCGCTTTTGCGCCCAA --all
+expect_ok hairpin-all $'^1\tyes\t-15.06\t94.8\t11\t13\t3\t30$' "$tavrel" hairpin GGGCGCAAGCGCCCATTTGGGCGCTTTTGCGCCCAA --all --temp 25
 expect_ok hairpin-json '"loop_scale":2.0282' "$tavrel" hairpin GCGCTTTTGCGC --format json
 expect_ok hairpin-short $'^most_stable\tno\t' "$tavrel" hairpin GCGCT
 # At 10 mM Na+ without Mg2+ the loop scale is held at its floor: no loop can form.
@@ -88,9 +88,9 @@ expect_error hairpin-letter "not a nucleotide code" "$tavrel" hairpin ACGT.AC
 
 # duplex
 printf '>site\nTTGACGGATCCAGTCGATGCACCTGAGGTACTTAGCCAAGTT\n' >"$work/site.fa"
-expect_ok duplex-perfect $'\tyes\t-154.28\t-417.80\t-29.71\t58.8\t20\t20\t11\t30$' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 11
+expect_ok duplex-perfect $'\tyes\t-154.28\t-417.80\t-29.71\t58.8\t20\t20\t11\t30$' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 11 --temp 25
 expect_ok duplex-mismatch '"pairs":19,"span":20' "$tavrel" duplex TACCTCAGGTACATCGACTG --template "$work/site.fa" --pos 11 --format json
-expect_ok duplex-parallel $'\tyes\t-163.68\t-445.60\t-30.82\t58.5\t20\t20\t11\t30$' "$tavrel" duplex CAGTCGATGCACCTGAGGTA --template "$work/site.fa" --pos 11 --parallel
+expect_ok duplex-parallel $'\tyes\t-163.68\t-445.60\t-30.82\t58.5\t20\t20\t11\t30$' "$tavrel" duplex CAGTCGATGCACCTGAGGTA --template "$work/site.fa" --pos 11 --parallel --temp 25
 expect_ok duplex-overhang $'\tyes\t.*\t17\t17\t1\t17$' "$tavrel" duplex TCGACTGGATCCGTCAATTT --template "$work/site.fa" --pos -2
 expect_ok duplex-none $'\tno\t' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 42
 expect_error duplex-rna "covers DNA only" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos 1 --rna
@@ -300,7 +300,7 @@ expect_error oligos-two-files "give one template file" "$tavrel" oligos "$oligos
 
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
-expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus
+expect_error unknown-option "unknown option '--bogus'" "$tavrel" thermo ACGT --bogus
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
