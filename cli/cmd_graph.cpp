@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "cli/command.h"
@@ -325,6 +326,10 @@ int run(const std::vector<std::string>& args) {
     throw CliError("--window " + std::to_string(window) + " is longer than the sequence (" +
                    std::to_string(length) + " letters)");
 
+  // The output file is created before anything is printed, so that a path that cannot be
+  // written fails the run before it starts.
+  std::unique_ptr<AtomicFile> svg;
+  if (options.has("svg")) svg = std::make_unique<AtomicFile>(options.get("svg", ""));
   const CurveWalker walker(curve, record.letters, window, conditions, options.has("dangling"));
   const Summary summary = summarize(walker, options.has("svg"));
   const long n = walker.count();
@@ -358,7 +363,7 @@ int run(const std::vector<std::string>& args) {
   if (options.has("svg")) {
     std::ostringstream title;
     title << record.name << ": " << curve.name << ", window " << window;
-    writeFileAtomically(options.get("svg", ""), drawSvg(curve, summary, n, title.str()));
+    svg->commit(drawSvg(curve, summary, n, title.str()));
   }
   return 0;
 }

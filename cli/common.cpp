@@ -281,41 +281,52 @@ void flushStandardOutput() {
   if (!std::cout) throw CliError("cannot write the output");
 }
 
-void writeFileAtomically(const std::string& path, const std::string& content) {
+AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
   if (path.empty()) throw CliError("an empty output file name was given");
-  flushStandardOutput();
   const std::string shown = excerpt(path, 200);
   struct stat target {};
   const bool exists = ::stat(path.c_str(), &target) == 0;
   if (exists && S_ISDIR(target.st_mode)) throw CliError("cannot write " + shown + ": it is a directory");
   // New files get the usual mode (0666 less the umask); a replaced file keeps its mode.
-  mode_t mode;
   if (exists) {
-    mode = target.st_mode & 07777;
+    mMode = target.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    mode = 0666 & ~mask;
+    mMode = 0666 & ~mask;
   }
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string name = dir + "." + base.substr(0, 100) + ".tavrel-XXXXXX";
+  const std::string name = dir + "." + base.substr(0, 100) + ".tavrel-XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemp(buffer.data());  // O_CREAT | O_EXCL, mode 0600
-  if (fd < 0) throw CliError("cannot write " + shown + ": " + std::strerror(errno));
-  const std::string temporary(buffer.data());
-  auto fail = [&](const std::string& why) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw CliError("cannot write " + shown + ": " + why);
-  };
-  if (::fchmod(fd, mode) != 0) fail(std::strerror(errno));
+  mFd = ::mkstemp(buffer.data());  // O_CREAT | O_EXCL, mode 0600
+  if (mFd < 0) throw CliError("cannot write " + shown + ": " + std::strerror(errno));
+  mTemporary = buffer.data();
+}
+
+AtomicFile::~AtomicFile() {
+  if (mFd >= 0) ::close(mFd);
+  if (!mTemporary.empty()) ::unlink(mTemporary.c_str());
+}
+
+void AtomicFile::fail(const std::string& why) {
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+  ::unlink(mTemporary.c_str());
+  mTemporary.clear();
+  throw CliError("cannot write " + excerpt(mPath, 200) + ": " + why);
+}
+
+void AtomicFile::commit(const std::string& content) {
+  if (mTemporary.empty()) throw std::logic_error("AtomicFile committed twice");
+  flushStandardOutput();
+  if (::fchmod(mFd, static_cast<mode_t>(mMode)) != 0) fail(std::strerror(errno));
   const char* p = content.data();
   std::size_t left = content.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
+    const ssize_t n = ::write(mFd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(std::strerror(errno));
@@ -323,17 +334,17 @@ void writeFileAtomically(const std::string& path, const std::string& content) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL) fail(std::strerror(errno));
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw CliError("cannot write " + shown + ": " + std::strerror(error));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw CliError("cannot write " + shown + ": " + std::strerror(error));
-  }
+  if (::fsync(mFd) != 0 && errno != EINVAL) fail(std::strerror(errno));
+  const int fd = mFd;
+  mFd = -1;
+  if (::close(fd) != 0) fail(std::strerror(errno));
+  if (::rename(mTemporary.c_str(), mPath.c_str()) != 0) fail(std::strerror(errno));
+  mTemporary.clear();
+}
+
+void writeFileAtomically(const std::string& path, const std::string& content) {
+  AtomicFile file(path);
+  file.commit(content);
 }
 
 std::string jsonString(const std::string& s) {

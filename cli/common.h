@@ -112,11 +112,29 @@ Span parseSpan(const std::string& text, const std::string& what);
 // A search pattern: nucleotide codes, alternatives separated by '+'; upper-cased.
 std::string parsePattern(const std::string& text);
 
-// Writes a file in one step: into a new, uniquely named temporary file beside it (created
-// exclusively, so neither a link planted at some name nor a concurrent run can redirect or
-// disturb it), given the mode of the file it replaces, then renamed over it. Standard output
-// is flushed first: if it cannot be written, no file is created. On every failure the
-// temporary is removed and the target is left as it was.
+// A file replaced in one step: a new, uniquely named temporary file is created beside it
+// when the object is made (exclusively, so neither a link planted at some name nor a
+// concurrent run can redirect or disturb it), and commit() fills it, gives it the mode of
+// the file it replaces and renames it over the target. Standard output is flushed first:
+// if it cannot be written, the target is not touched. A temporary that is not committed is
+// removed, on every path.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  void commit(const std::string& content);
+
+ private:
+  void fail(const std::string& why);
+  std::string mPath, mTemporary;
+  int mFd = -1;
+  unsigned mMode = 0;
+};
+
+// Writes a file in one step through an AtomicFile: a failed run leaves no partial file and
+// the target as it was.
 void writeFileAtomically(const std::string& path, const std::string& content);
 
 // Flushes standard output; a CliError when it cannot be written (a full device, a closed pipe).
