@@ -117,7 +117,7 @@ expect_ok restrict-region $'EcoRI\tGAATTC\t1\t17$' "$tavrel" restrict "$work/r.f
 expect_ok restrict-region-end $'EcoRI\tGAATTC\t0\t$' "$tavrel" restrict "$work/r.fa" --region 2-21 --enzymes EcoRI
 expect_ok restrict-file $'MyEco\tGAATTC\t2\t1,17\nMyBsa\tGGTCTC\t0\t$' "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/enzymes.txt"
 expect_ok restrict-limit $'EcoRI\tGAATTC\t2\t1,17\n# stopped: the limit of 2 sites was reached at EcoRI; later enzymes were not searched$' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,BamHI --max-sites 2
-expect_ok restrict-json '"name":"EcoRI","site":"GAATTC","positions":\[1,17\]' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI --format json
+expect_ok restrict-json '"name":"EcoRI","site":"GAATTC","cuts":true,"positions":\[1,17\]' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI --format json
 expect_error restrict-unknown "unknown enzyme 'Foo'" "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,Foo
 expect_error restrict-bad-site "bad-enzymes.txt:2: 'Q' is not an IUPAC nucleotide code" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/bad-enzymes.txt"
 expect_error restrict-no-enzyme-file "cannot read" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/missing.txt"
@@ -125,7 +125,7 @@ expect_error restrict-region-beyond "--region ends after sequence 'r'" "$tavrel"
 expect_error restrict-region-form "--region must be A-B" "$tavrel" restrict "$work/r.fa" --region 5
 expect_error restrict-region-order "1 <= A <= B" "$tavrel" restrict "$work/r.fa" --region 9-3
 expect_error restrict-region-circular "cannot be combined" "$tavrel" restrict "$work/r.fa" --region 1-5 --circular
-expect_error restrict-max-sites "--max-sites must be at least 1" "$tavrel" restrict "$work/r.fa" --max-sites 0
+expect_error restrict-max-sites "--max-sites needs a whole number from 1 to" "$tavrel" restrict "$work/r.fa" --max-sites 0
 expect_error restrict-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" restrict "$work/bad.txt"
 
 # find
