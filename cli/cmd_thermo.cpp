@@ -1,10 +1,12 @@
 // tavrel thermo: enthalpy, entropy, free energy and melting temperature of oligos.
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
 #include "chem/nearest_neighbour.h"
 #include "cli/command.h"
 #include "cli/common.h"
+#include "cli/tm_models.h"
 
 namespace tavrel::cli {
 namespace {
@@ -23,6 +25,15 @@ const char* kUsage =
     "                   and rows keep the input order\n"
     "  --context SEQ    template stretch that holds each oligo: the letters on either side\n"
     "                   of the oligo's site add dangling-end terms (DNA only)\n"
+    "  --tm-model M     tavrel (default): the library's own model; or the SantaLucia (1998)\n"
+    "                   parameters with the salt correction of a peer: santalucia (entropy\n"
+    "                   correction, Primer3's default), schildkraut, owczarzy2004 (these\n"
+    "                   three with Primer3's Na+ + 120 x sqrt(Mg2+ - dNTP)), owczarzy2008\n"
+    "                   (free Mg2+ and Na+ separately, as MELTING); A, C, G, T only\n"
+    "  --strand-conc S  with a peer model: quarter (default; C/4 for two strands, as\n"
+    "                   Primer3 and MELTING) or total (C)\n"
+    "  --dntp MM        with a peer model: dNTP, mM (default 0; binds Mg2+)\n"
+    "  --dmso PCT       with a peer model: DMSO percent (Tm - 0.6 x PCT)\n"
     "  --format F       tsv (default) or json\n"
     "Conditions:\n";
 
@@ -39,13 +50,30 @@ struct Result {
 
 int run(const std::vector<std::string>& args) {
   std::set<std::string> valued = Conditions::valuedOptions();
-  valued.insert({"format", "context", "input"});
+  valued.insert({"format", "context", "input", "tm-model", "strand-conc", "dntp", "dmso"});
   const Options options(args, valued, Conditions::flagOptions());
   const Conditions conditions = Conditions::from(options);
   const Format format = formatFrom(options);
   const bool listed = options.has("input");
   if (listed && !options.positional().empty()) throw CliError("give oligos either as arguments or with --input, not both");
   if (!listed && options.positional().empty()) throw CliError("no oligo given (see `tavrel help thermo`)");
+  const std::string model = options.get("tm-model", "tavrel");
+  const bool peer = model != "tavrel";
+  SaltCorrection correction = SaltCorrection::SantaLucia1998;
+  PeerTmInput peerInput;
+  if (peer) {
+    correction = saltCorrectionByName(model);
+    if (conditions.rna) throw CliError("--rna: the peer Tm models are for DNA");
+    if (options.has("context")) throw CliError("--context works with the tavrel model only");
+    const std::string strands = options.get("strand-conc", "quarter");
+    if (strands != "quarter" && strands != "total") throw CliError("--strand-conc must be quarter or total, not " + excerpt(strands));
+    peerInput = {conditions.na, conditions.mg, options.number("dntp", 0, 0, kMaxMg), conditions.oligoConc,
+                 strands == "quarter", options.number("dmso", 0, 0, 50)};
+    if (correction == SaltCorrection::Owczarzy2008 && conditions.na <= 0 && peerInput.mg <= peerInput.dntp)
+      throw CliError("owczarzy2008 needs Na+ or free Mg2+ (Mg2+ above dNTP)");
+  } else if (options.has("strand-conc") || options.has("dntp") || options.has("dmso")) {
+    throw CliError("--strand-conc, --dntp and --dmso go with a peer --tm-model");
+  }
   std::string context;
   if (options.has("context")) context = parseOligo(options.get("context", ""), "context");
 
@@ -70,8 +98,17 @@ int run(const std::vector<std::string>& args) {
       r.sums.h += d.h;
       r.sums.s += d.s;
     }
-    r.dG = deltaG(r.sums, static_cast<float>(conditions.temperature));
-    r.tm = meltingTemp(r.sums, conditions.lnConc(), conditions.saltTerm());
+    if (peer) {
+      const PeerTm t = peerTm(oligo, correction, peerInput);
+      // In the library's units: h = -10 x dH, s = -10 x dS.
+      r.sums = Thermo{static_cast<float>(-10 * t.dH), static_cast<float>(-10 * t.dS)};
+      r.dG = static_cast<float>(t.dH - (conditions.temperature + 273.15) * t.dS / 1000.0);
+      r.tm = static_cast<float>(t.tm);
+      if (!std::isfinite(r.tm)) throw CliError("oligo " + excerpt(oligo) + ": no finite Tm under this model");
+    } else {
+      r.dG = deltaG(r.sums, static_cast<float>(conditions.temperature));
+      r.tm = meltingTemp(r.sums, conditions.lnConc(), conditions.saltTerm());
+    }
     results.push_back(std::move(r));
   }
 
@@ -84,7 +121,7 @@ int run(const std::vector<std::string>& args) {
           << fixed(-0.1 * r.sums.s, 2) << '\t' << fixed(r.dG, 2) << '\t' << fixed(r.tm, 1) << '\n';
     }
   } else {
-    out << "{\"conditions\":{" << conditions.jsonMembers(true) << "},\"oligos\":[";
+    out << "{\"conditions\":{" << conditions.jsonMembers(true) << ",\"tm_model\":" << jsonString(model) << "},\"oligos\":[";
     for (std::size_t i = 0; i < results.size(); ++i) {
       const Result& r = results[i];
       out << (i ? "," : "") << "{";
