@@ -21,19 +21,23 @@ constexpr long kMaxGraphLength = 2000000000L;
 const char* kUsage =
     "usage: tavrel graph FILE --curve CURVE --window N [options]\n"
     "\n"
-    "For every position of the template (the first record of a FASTA file, or a raw\n"
-    "sequence), a property of the window of N letters that starts there:\n"
-    "  stability    dG (kcal/mol) of the window's nearest-neighbour steps\n"
-    "  dg           dG (kcal/mol) with the end terms (and dangling ends with --dangling)\n"
-    "  tm           melting temperature (deg C)\n"
+    "For every position of the template (the first record of a FASTA, GenBank or EMBL file,\n"
+    "gzip-compressed or not, or a raw sequence; '-' reads standard input), a property of\n"
+    "the window of N letters that starts there:\n"
+    "  stability    dG (kcal/mol) of the window's nearest-neighbour steps (1 M value)\n"
+    "  dg           dG (kcal/mol) with the end terms (and dangling ends with --dangling;\n"
+    "               1 M value)\n"
+    "  tm           melting temperature (deg C; depends on the salt and --conc)\n"
     "  gc           GC content (percent)\n"
     "  degeneracy   log10 of the number of sequences the window stands for\n"
-    "Prints position (1-based) and value, then the minimum, maximum and average.\n"
+    "Prints a header with the minimum, maximum and average of the printed values, then\n"
+    "position (1-based) and value, one row per position, as they are computed: the\n"
+    "memory does not grow with the output.\n"
     "\n"
     "  --window N       window length (the oligo length)\n"
     "  --dangling       include dangling ends (dg, tm)\n"
     "  --svg OUT.svg    also draw the curve\n"
-    "  --na --mg --conc --temp --rna   conditions as for `tavrel thermo`\n";
+    "Conditions:\n";
 
 struct CurveInfo {
   const char* name;
@@ -369,7 +373,7 @@ int run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "graph", {"per-position curve of a template (stability, dg, tm, gc, degeneracy)", kUsage, run}};
+    "graph", {"per-position curve of a template (stability, dg, tm, gc, degeneracy)", std::string(kUsage) + conditionsHelp(), run}};
 
 }  // namespace
 }  // namespace tavrel::cli

@@ -269,6 +269,9 @@ std::string parsePattern(const std::string& text) {
     pattern.push_back(u);
   }
   if (pattern.empty()) throw CliError("the pattern is empty");
+  if (pattern.size() > kMaxPattern)
+    throw CliError("the pattern has " + std::to_string(pattern.size()) + " letters; find takes up to " +
+                   std::to_string(kMaxPattern));
   std::stringstream pieces(pattern + "+");
   for (std::string piece; std::getline(pieces, piece, '+');) {
     if (piece.empty()) throw CliError("pattern " + excerpt(text) + " has an empty alternative");

@@ -109,6 +109,8 @@ struct Span {
 };
 Span parseSpan(const std::string& text, const std::string& what);
 
+// The longest pattern `find` takes: its search costs the pattern's length at every position.
+inline constexpr std::size_t kMaxPattern = 1000;
 // A search pattern: nucleotide codes, alternatives separated by '+'; upper-cased.
 std::string parsePattern(const std::string& text);
 
