@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cmath>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <numbers>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -44,6 +48,8 @@ const char* kUsage =
     "  --digest           the fragments of a digest with all the listed enzymes that cut:\n"
     "                     longest first, each with its 1-based first and last letter and\n"
     "                     the enzymes that made its ends (top-strand cut positions)\n"
+    "  --svg OUT.svg      also draw a map of the first sequence with its sites (a circle\n"
+    "                     for a circular molecule)\n"
     "  --max-sites N      stop after the enzyme with which the total reaches N sites\n"
     "                     (that enzyme is listed in full)\n"
     "  --format F         tsv (default) or json\n";
@@ -193,8 +199,67 @@ std::vector<Fragment> digest(std::vector<std::pair<long, std::string>> cuts, lon
   return out;
 }
 
+// A map of one molecule with its sites: a circle for a circular molecule, a line for a linear
+// one; each site is a tick at its first letter, labelled with the enzyme's name and the
+// position. When there are many sites only the enzymes with at most two are labelled.
+std::string drawMap(const std::string& title, long n, bool circular,
+                    const std::vector<std::pair<long, std::string>>& sites) {
+  std::map<std::string, int> perEnzyme;
+  for (const auto& [p, name] : sites) ++perEnzyme[name];
+  const bool labelAll = sites.size() <= 40;
+  auto escape = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == '&') out += "&amp;";
+      else if (c == '"') out += "&quot;";
+      else if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out;
+  };
+  std::ostringstream s;
+  const double width = 900, height = circular ? 900 : 420;
+  s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+    << "\" font-family=\"sans-serif\" font-size=\"11\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+    << "<text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"14\">" << escape(title) << " ("
+    << n << " letters, " << (circular ? "circular" : "linear") << ")</text>\n";
+  int k = 0;
+  if (circular) {
+    const double cx = width / 2, cy = height / 2 + 10, r = 260;
+    s << "<circle cx=\"" << cx << "\" cy=\"" << cy << "\" r=\"" << r << "\" fill=\"none\" stroke=\"black\" stroke-width=\"2\"/>\n";
+    for (const auto& [p, name] : sites) {
+      const double angle = 2 * std::numbers::pi * static_cast<double>(p - 1) / static_cast<double>(n) - std::numbers::pi / 2;
+      const double c = std::cos(angle), si = std::sin(angle);
+      s << "<line x1=\"" << fixed(cx + r * c, 1) << "\" y1=\"" << fixed(cy + r * si, 1) << "\" x2=\""
+        << fixed(cx + (r + 12) * c, 1) << "\" y2=\"" << fixed(cy + (r + 12) * si, 1) << "\" stroke=\"#b22\"/>\n";
+      if (!labelAll && perEnzyme[name] > 2) continue;
+      const double lr = r + 20 + 14 * (k++ % 4);
+      s << "<text x=\"" << fixed(cx + lr * c, 1) << "\" y=\"" << fixed(cy + lr * si + 4, 1) << "\" text-anchor=\""
+        << (c >= 0 ? "start" : "end") << "\">" << escape(name) << " " << p << "</text>\n";
+    }
+  } else {
+    const double left = 60, right = width - 60, y = height - 80;
+    s << "<line x1=\"" << left << "\" y1=\"" << y << "\" x2=\"" << right << "\" y2=\"" << y
+      << "\" stroke=\"black\" stroke-width=\"2\"/>\n<text x=\"" << left << "\" y=\"" << y + 20
+      << "\" text-anchor=\"middle\">1</text><text x=\"" << right << "\" y=\"" << y + 20 << "\" text-anchor=\"middle\">" << n
+      << "</text>\n";
+    for (const auto& [p, name] : sites) {
+      const double x = left + (right - left) * (n > 1 ? static_cast<double>(p - 1) / static_cast<double>(n - 1) : 0.5);
+      s << "<line x1=\"" << fixed(x, 1) << "\" y1=\"" << y << "\" x2=\"" << fixed(x, 1) << "\" y2=\"" << y - 12
+        << "\" stroke=\"#b22\"/>\n";
+      if (!labelAll && perEnzyme[name] > 2) continue;
+      const double ly = y - 18 - 14 * (k++ % 6);
+      s << "<text transform=\"translate(" << fixed(x, 1) << " " << fixed(ly, 1) << ") rotate(-45)\">" << escape(name)
+        << " " << p << "</text>\n";
+    }
+  }
+  s << "</svg>\n";
+  return s.str();
+}
+
 int run(const std::vector<std::string>& args) {
-  const Options options(args, {"enzymes", "enzyme-file", "region", "max-sites", "format"},
+  const Options options(args, {"enzymes", "enzyme-file", "region", "max-sites", "format", "svg"},
                         {"circular", "linear", "per-site", "digest"});
   const Format format = formatFrom(options);
   if (options.positional().size() != 1) throw CliError("give exactly one sequence file");
@@ -216,7 +281,12 @@ int run(const std::vector<std::string>& args) {
   }
 
   const std::string& path = options.positional()[0];
+  // The map file is created before anything is printed, so that a path that cannot be
+  // written fails the run before it starts.
+  std::unique_ptr<AtomicFile> svg;
+  if (options.has("svg")) svg = std::make_unique<AtomicFile>(options.get("svg", ""));
   const std::vector<Record> records = readSequences(path);
+  std::string map;
   for (const Record& r : records) {
     if (r.letters.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       throw CliError("sequence " + excerpt(r.name) + " is too long");
@@ -268,6 +338,15 @@ int run(const std::vector<std::string>& args) {
       }
     }
     const std::vector<Fragment> fragments = doDigest ? digest(cutPoints, length, circular) : std::vector<Fragment>{};
+    if (svg && ri == 0) {
+      std::vector<std::pair<long, std::string>> drawn;
+      for (std::size_t e = 0; e < searched; ++e)
+        for (std::int32_t p : positionsOf(e)) drawn.emplace_back(p + offset, enzymes[e].name);
+      std::sort(drawn.begin(), drawn.end());
+      map = drawMap(record.name, length, circular, drawn);
+      if (records.size() > 1)
+        std::cerr << "tavrel restrict: the map shows the first record, " << excerpt(record.name, 60) << "\n";
+    }
 
     if (format == Format::Tsv) {
       out << "# " << record.name << ": " << length << " letters, " << (circular ? "circular" : "linear");
@@ -343,6 +422,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (format == Format::Json) out << "\n]\n";
   std::cout << out.str();
+  if (svg) svg->commit(map);
   return 0;
 }
 

@@ -419,6 +419,12 @@ grep -q "'NoCut' has no cut positions: it finds sites but cannot cut" "$work/err
 printf 'Two (8/13)GACNNNNNNTGG(12/7)\n' >"$work/two-sided.txt"
 expect_error restrict-two-sided "cut on both sides of their site are not supported" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/two-sided.txt"
 expect_error restrict-two-marks "more than one cut mark" "$tavrel" restrict "$work/r.fa" --enzyme-file <(printf 'X G^AA^TTC\n')
+"$tavrel" restrict "$work/p.gb" --enzymes EcoRI,BamHI --svg "$work/map.svg" >/dev/null || fail "restrict-svg: exit status"
+grep -q '<circle' "$work/map.svg" && grep -q '>EcoRI 17<' "$work/map.svg" && grep -q '</svg>' "$work/map.svg" ||
+  fail "restrict-svg: no circular map with its sites"
+"$tavrel" restrict "$work/r.fa" --enzymes EcoRI --svg "$work/linear-map.svg" >/dev/null && ! grep -q '<circle' "$work/linear-map.svg" ||
+  fail "restrict-svg-linear: not a linear map"
+expect_error restrict-svg-dir "cannot write '$work/nodir/map.svg'" "$tavrel" restrict "$work/r.fa" --svg "$work/nodir/map.svg"
 expect_error restrict-linear-circular "give --circular or --linear, not both" "$tavrel" restrict "$work/r.fa" --circular --linear
 
 # Peer Tm models against Primer3 2.6.1's oligotm (recorded: -mv 50 -dv 1.5 -n 0.6 -d 250 -tp 1
