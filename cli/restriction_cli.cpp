@@ -168,6 +168,7 @@ std::vector<PatternEnzyme> readPatternFile(const std::string& path, std::size_t 
   for (const EnzymeLine& line : lines) {
     PatternEnzyme e{line.fields[0], {line.fields[1], line.fields[2], line.fields[3]}};
     for (std::string& p : e.frames) {
+      if (p.size() > 1000) throw CliError(line.where + ": a pattern is longer than 1000 codes");
       if (p == ".") {
         p = std::string(1, kNoMatch);
         continue;
