@@ -57,7 +57,8 @@ struct Row {
 // One oligo of a list: its most stable hairpin and the most stable one at the 3' end.
 int runList(const Options& options, const Conditions& conditions, Format format) {
   if (options.has("all")) throw CliError("--all lists one oligo's hairpins: give the oligo, not --input");
-  const std::vector<ListEntry> entries = readOligoList(options.get("input", ""), false, kMaxListed);
+  const std::vector<ListEntry> entries =
+      readOligoList(options.has("input") ? options.get("input", "") : std::string("-"), false, kMaxListed);
   for (const ListEntry& e : entries) checkHairpinLength(e.first, "oligo " + excerpt(e.name));
   const float loopScale = hairpinLoopScaleWarned(conditions);
   std::ostringstream out;
@@ -104,8 +105,9 @@ int run(const std::vector<std::string>& args) {
   const Options options(args, valued, flags);
   const Conditions conditions = Conditions::from(options);
   const Format format = formatFrom(options);
-  if (options.has("input")) {
-    if (!options.positional().empty()) throw CliError("give the oligo either as an argument or with --input, not both");
+  // A lone '-' reads the list from standard input, like --input -.
+  if (options.has("input") || (options.positional().size() == 1 && options.positional()[0] == "-")) {
+    if (options.has("input") && !options.positional().empty()) throw CliError("give the oligo either as an argument or with --input, not both");
     return runList(options, conditions, format);
   }
   if (options.positional().empty()) throw CliError("no sequence given (see `tavrel help hairpin`)");

@@ -20,7 +20,8 @@ const char* kUsage =
     "1 M NaCl values (salt does not change them); Tm depends on the salt and the oligo\n"
     "concentration.\n"
     "\n"
-    "  --input FILE     oligos from FILE ('-': standard input): FASTA, or one 'SEQ' or\n"
+    "  --input FILE     oligos from FILE ('-', or '-' in place of SEQ: standard input):\n"
+    "                   FASTA, or one 'SEQ' or\n"
     "                   'NAME SEQ' per line ('#' lines skipped); a name column is added\n"
     "                   and rows keep the input order\n"
     "  --context SEQ    template stretch that holds each oligo: the letters on either side\n"
@@ -54,8 +55,10 @@ int run(const std::vector<std::string>& args) {
   const Options options(args, valued, Conditions::flagOptions());
   const Conditions conditions = Conditions::from(options);
   const Format format = formatFrom(options);
-  const bool listed = options.has("input");
-  if (listed && !options.positional().empty()) throw CliError("give oligos either as arguments or with --input, not both");
+  // A lone '-' reads the list from standard input, like --input -.
+  const bool stdinList = options.positional().size() == 1 && options.positional()[0] == "-";
+  const bool listed = options.has("input") || stdinList;
+  if (options.has("input") && !options.positional().empty()) throw CliError("give oligos either as arguments or with --input, not both");
   if (!listed && options.positional().empty()) throw CliError("no oligo given (see `tavrel help thermo`)");
   const std::string model = options.get("tm-model", "tavrel");
   const bool peer = model != "tavrel";
@@ -79,7 +82,7 @@ int run(const std::vector<std::string>& args) {
 
   std::vector<ListEntry> entries;
   if (listed) {
-    entries = readOligoList(options.get("input", ""), false, kMaxListed);
+    entries = readOligoList(stdinList ? std::string("-") : options.get("input", ""), false, kMaxListed);
   } else {
     for (const std::string& text : options.positional()) entries.push_back({"", parseOligo(text, "oligo"), ""});
   }

@@ -397,6 +397,12 @@ expect_ok hairpin-list $'^name\tlength\tfound\tdG_kcal_mol\tTm_C\tpairs\tstart\t
 expect_ok dimer-list $'^name\tA\tB\tworst_3end_dG_kcal_mol\tanywhere_dG_kcal_mol\nx\tACGTTGCAAGGCTAGC\tGCTAGCCTTGCAACGT\t-20\\.98\t-20\\.98\n2\tTTTTTTGGCC\tAAAAAAAAA\t-2\\.98\t-3\\.62$' "$tavrel" dimer --input <(printf 'x ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT\nTTTTTTGGCC AAAAAAAAA\n')
 printf 'F1 ACGTTGCAAGGCTAGC\nR1 GCTAGCCTTGCAACGT\nP TTTTTTGGCC\n' >"$work/set.txt"
 expect_ok dimer-all-pairs $'\noligo\tF1\tR1\tP\nF1\t-6\\.73\t-20\\.98\t-2\\.72\nR1\t-20\\.98\t-4\\.00\t-\nP\t-2\\.72\t-\t-5\\.19\n# worst pairs\n# F1\tR1\t-20\\.98\n' "$tavrel" dimer --all-pairs "$work/set.txt"
+expect_ok thermo-dash-stdin $'^name\toligo\t.*\n1\tACGTAGCTAGCTAG\t14\t' "$tavrel" thermo - < <(printf 'ACGTAGCTAGCTAG\n')
+if command -v python3 >/dev/null; then
+  printf '>caf\xe9 \xe2\x82\xac\x01\nGAATTC\n' | "$tavrel" restrict - --enzymes EcoRI --format json |
+    python3 -c 'import json, sys; assert json.load(sys.stdin)[0]["sequence"] == "caf\ufffd \u20ac\x01"' 2>/dev/null ||
+    fail "json-bytes: a header that is not UTF-8 does not give valid JSON"
+fi
 expect_error list-bad-line ":2: expected 'SEQ' or 'NAME SEQ', found 'a b c'" "$tavrel" thermo --input <(printf 'ACGT\na b c\n') 
 expect_error list-bad-letter ":1: oligo 'ACGJ': 'J' is not a nucleotide code" "$tavrel" thermo --input <(printf 'ACGJ\n')
 expect_error list-empty "lists no oligo" "$tavrel" thermo --input <(printf '# nothing\n')
