@@ -109,9 +109,15 @@ void readers(int which, const uint8_t* data, size_t size, bool gzip) {
     case 10: parsePattern(text); return;
     case 11: parseOligo(text, "oligo"); return;
     default: {
-      const double v = parseNumber(text, "--x", -1e6, 1e6);
-      if (!(v >= -1e6 && v <= 1e6)) __builtin_trap();
-      excerpt(text);
+      try {
+        const double v = parseNumber(text, "--x", -1e6, 1e6);
+        if (!(v >= -1e6 && v <= 1e6)) __builtin_trap();
+      } catch (const CliError&) {
+      }
+      // Messages and JSON strings: no raw control byte ever gets through.
+      for (const std::string& shown : {excerpt(text), jsonString(text)})
+        for (char c : shown)
+          if (static_cast<unsigned char>(c) < 0x20) __builtin_trap();
       return;
     }
   }
