@@ -490,6 +490,8 @@ done
 wait
 [ ! -s "$work/out/errors" ] || fail "svg-concurrent: $(head -2 "$work/out/errors")"
 grep -q '</svg>' "$work/out/same.svg" || fail "svg-concurrent: no complete SVG"
+expect_error svg-bad-input "'Q' is not a nucleotide code" "$tavrel" restrict "$work/bad.txt" --svg "$work/out/bad.svg"
+[ ! -e "$work/out/bad.svg" ] || fail "svg-bad-input: wrote a map"
 [ -z "$(find "$work/out" -name '.*tavrel-*')" ] || fail "svg: a temporary file was left behind"
 
 if [ "$failures" -ne 0 ]; then
