@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <limits>
 #include <sstream>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +286,54 @@ void flushStandardOutput() {
   if (!std::cout) throw CliError("cannot write the output");
 }
 
+namespace {
+
+// Temporaries of the open AtomicFiles, for the signal handler: a run stopped by a signal
+// (Ctrl-C, a closed output pipe) removes them before it ends. The handler only reads these
+// slots and calls unlink, which is async-signal-safe.
+constexpr int kTemporarySlots = 4;
+char gTemporaries[kTemporarySlots][4096];
+volatile std::sig_atomic_t gTemporaryUsed[kTemporarySlots] = {};
+
+extern "C" void removeTemporariesAndDie(int signal) {
+  for (int i = 0; i < kTemporarySlots; ++i)
+    if (gTemporaryUsed[i]) ::unlink(gTemporaries[i]);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void installSignalCleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndDie;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    // A signal the caller chose to ignore stays ignored.
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+int registerTemporary(const std::string& name) {
+  if (name.size() >= sizeof gTemporaries[0]) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (gTemporaryUsed[i]) continue;
+    std::memcpy(gTemporaries[i], name.c_str(), name.size() + 1);
+    gTemporaryUsed[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void releaseTemporary(int slot) {
+  if (slot >= 0) gTemporaryUsed[slot] = 0;
+}
+
+}  // namespace
+
 AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
   if (path.empty()) throw CliError("an empty output file name was given");
   const std::string shown = excerpt(path, 200);
@@ -307,14 +357,19 @@ AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
   mFd = ::mkstemp(buffer.data());  // O_CREAT | O_EXCL, mode 0600
   if (mFd < 0) throw CliError("cannot write " + shown + ": " + std::strerror(errno));
   mTemporary = buffer.data();
+  installSignalCleanup();
+  mSlot = registerTemporary(mTemporary);
 }
 
 AtomicFile::~AtomicFile() {
+  releaseTemporary(mSlot);
   if (mFd >= 0) ::close(mFd);
   if (!mTemporary.empty()) ::unlink(mTemporary.c_str());
 }
 
 void AtomicFile::fail(const std::string& why) {
+  releaseTemporary(mSlot);
+  mSlot = -1;
   if (mFd >= 0) ::close(mFd);
   mFd = -1;
   ::unlink(mTemporary.c_str());
@@ -342,6 +397,8 @@ void AtomicFile::commit(const std::string& content) {
   mFd = -1;
   if (::close(fd) != 0) fail(std::strerror(errno));
   if (::rename(mTemporary.c_str(), mPath.c_str()) != 0) fail(std::strerror(errno));
+  releaseTemporary(mSlot);
+  mSlot = -1;
   mTemporary.clear();
 }
 

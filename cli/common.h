@@ -119,7 +119,8 @@ std::string parsePattern(const std::string& text);
 // concurrent run can redirect or disturb it), and commit() fills it, gives it the mode of
 // the file it replaces and renames it over the target. Standard output is flushed first:
 // if it cannot be written, the target is not touched. A temporary that is not committed is
-// removed, on every path.
+// removed, on every path: errors, and the signals that end a run (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE from a closed output pipe).
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path);
@@ -132,6 +133,7 @@ class AtomicFile {
   void fail(const std::string& why);
   std::string mPath, mTemporary;
   int mFd = -1;
+  int mSlot = -1;  // where the signal handler finds the temporary's name
   unsigned mMode = 0;
 };
 

@@ -490,6 +490,10 @@ done
 wait
 [ ! -s "$work/out/errors" ] || fail "svg-concurrent: $(head -2 "$work/out/errors")"
 grep -q '</svg>' "$work/out/same.svg" || fail "svg-concurrent: no complete SVG"
+# A run ended by a signal (here SIGPIPE: the reader of the output goes away) leaves no file.
+{ printf '>long\n'; for i in $(seq 1 40); do printf 'ACGTTGCAAGGCTAGC%.0s' $(seq 1 500); printf '\n'; done; } >"$work/long.fa"
+"$tavrel" graph "$work/long.fa" --curve gc --window 20 --svg "$work/out/piped.svg" 2>/dev/null | head -1 >/dev/null
+[ ! -e "$work/out/piped.svg" ] || fail "svg-sigpipe: wrote the SVG although the output pipe closed"
 expect_error svg-bad-input "'Q' is not a nucleotide code" "$tavrel" restrict "$work/bad.txt" --svg "$work/out/bad.svg"
 [ ! -e "$work/out/bad.svg" ] || fail "svg-bad-input: wrote a map"
 [ -z "$(find "$work/out" -name '.*tavrel-*')" ] || fail "svg: a temporary file was left behind"
