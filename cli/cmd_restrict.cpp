@@ -427,7 +427,7 @@ int run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "restrict", {"restriction sites of enzymes in a DNA sequence (linear, region or circular)", kUsage, run}};
+    "restrict", {"restriction sites, cuts, digests and maps of enzymes in DNA (linear or circular)", kUsage, run}};
 
 }  // namespace
 }  // namespace tavrel::cli
