@@ -24,17 +24,15 @@ const char* kUsage =
     "allowed, and the letters beside the site add dangling-end terms. Reports dH\n"
     "(kcal/mol), dS (cal/(mol K)), dG (kcal/mol) at the temperature, Tm (deg C), base\n"
     "pairs, span and the template positions of the outer pairs, with a drawing.\n"
-    "The template is the first record of a FASTA file, or a raw sequence.\n"
+    "The template is the first record of a FASTA, GenBank or EMBL file, or a raw sequence.\n"
+    "dH, dS and dG are the 1 M values; Tm depends on the salt and --conc. The oligo has\n"
+    "up to 300 letters.\n"
     "\n"
     "  --template FILE  the template\n"
     "  --pos N          template position of the site's first letter\n"
     "  --parallel       the oligo is given in the template's orientation\n"
-    "  --na MM          monovalent cations, mM (default 50)\n"
-    "  --mg MM          Mg2+, mM (default 1.5)\n"
-    "  --conc NM        oligo concentration, nM (default 250)\n"
-    "  --temp C         temperature of dG, deg C (default 25)\n"
     "  --format F       tsv (default; drawing as '#' lines) or json\n"
-    "DNA only: the duplex search has no RNA parameters.\n";
+    "Conditions (DNA only: the duplex search has no RNA parameters):\n";
 
 int run(const std::vector<std::string>& args) {
   std::set<std::string> valued = Conditions::valuedOptions();
@@ -54,7 +52,9 @@ int run(const std::vector<std::string>& args) {
   const long pos = options.integer("pos", 1);
   if (pos < -1000000000L || pos > 1000000000L) throw CliError("--pos is out of range");
   const bool parallel = options.has("parallel");
-  const std::string templ = readSequences(options.get("template", "")).front().letters;
+  const std::string templatePath = options.get("template", "");
+  const std::vector<Record> templates = readSequences(templatePath);
+  const std::string& templ = firstRecord(templates, templatePath).letters;
   const long size = static_cast<long>(templ.size()), length = static_cast<long>(oligo.size());
   if (pos > size || pos + length - 1 < 1)
     throw CliError("--pos " + std::to_string(pos) + ": the site " + std::to_string(pos) + ".." +
@@ -137,7 +137,7 @@ int run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "duplex", {"duplex of an oligo with its template site", kUsage, run}};
+    "duplex", {"duplex of an oligo with its template site", std::string(kUsage) + conditionsHelp(), run}};
 
 }  // namespace
 }  // namespace tavrel::cli

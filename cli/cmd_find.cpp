@@ -29,26 +29,6 @@ const char* kUsage =
     "  --rna            complement A as U on the other strand\n"
     "  --format F       tsv (default) or json\n";
 
-// The pattern upper-cased and checked: nucleotide codes and '+' between alternatives.
-std::string parsePattern(const std::string& text) {
-  static const std::string codes = "ACGTURYMKSWBDHVNIXZ";
-  std::string pattern;
-  for (char c : text) {
-    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (u != '+' && codes.find(u) == std::string::npos)
-      throw CliError("pattern '" + text + "': '" + std::string(1, c) + "' is not a nucleotide code");
-    pattern.push_back(u);
-  }
-  std::stringstream pieces(pattern + "+");
-  bool any = false;
-  for (std::string piece; std::getline(pieces, piece, '+');) {
-    if (piece.empty()) throw CliError("pattern '" + text + "' has an empty alternative");
-    any = true;
-  }
-  if (!any) throw CliError("the pattern is empty");
-  return pattern;
-}
-
 int run(const std::vector<std::string>& args) {
   const Options options(args, {"mismatches", "format"}, {"degenerate", "other-strand", "rna"});
   const Format format = formatFrom(options);

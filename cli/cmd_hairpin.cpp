@@ -12,23 +12,41 @@ namespace {
 
 const char* kUsage =
     "usage: tavrel hairpin SEQ [--all] [options]\n"
+    "       tavrel hairpin --input FILE [options]\n"
     "\n"
     "Hairpins of an oligo: two stretches of it paired around a loop of at least two letters,\n"
     "scored by the stem's dG plus a loop term that depends on the loop's length and\n"
     "composition, divided by a loop scale from the salt: (log10(salt) - 2) x 3.3 + 1 with the\n"
-    "salt monovalent-equivalent in mM (magnesium included), about 2 at the defaults. Below\n"
-    "about 50 mM the scale would reach zero and make loops stabilising, so it is held at\n"
-    "0.001, where no hairpin forms. Reported: the most stable hairpin and the most stable\n"
-    "one that ends at the 3' end, or with --all every hairpin (up to 200) from the most\n"
-    "stable; each with dG (kcal/mol) at the temperature, Tm (deg C), base pairs, span, the\n"
-    "1-based positions of the outer pair, and a drawing of stem and loop.\n"
+    "salt monovalent-equivalent in mM (magnesium included), about 2 at the defaults. The\n"
+    "stem's dG is the 1 M value; the salt enters only through the loop scale. Below 100 mM\n"
+    "the scale is under 1 and hairpins are strongly suppressed (a warning says so); below\n"
+    "about 50 mM it would reach zero and make loops stabilising, so it is held at 0.001,\n"
+    "where no hairpin forms: give Mg2+ with --mg. Reported: the most stable hairpin and the\n"
+    "most stable one that ends at the 3' end, or with --all every hairpin (up to 200) from\n"
+    "the most stable; each with dG (kcal/mol) at the temperature, Tm (deg C), base pairs,\n"
+    "span, the 1-based positions of the outer pair, and a drawing of stem and loop.\n"
+    "Oligos of up to 2000 letters: the search grows with the cube of the length. To look\n"
+    "for secondary structure along a long template, use the template-loop scan of\n"
+    "`tavrel oligos --enable template-loops`, which scans it in windows.\n"
     "\n"
     "  --all            list every hairpin\n"
-    "  --na MM          monovalent cations, mM (default 50)\n"
-    "  --mg MM          Mg2+, mM (default 1.5)\n"
-    "  --temp C         temperature, deg C (default 25)\n"
-    "  --rna            RNA parameters (G.U pairs admitted)\n"
-    "  --format F       tsv (default; drawings as '#' lines) or json\n";
+    "  --input FILE     oligos from FILE ('-': standard input): FASTA, or one 'SEQ' or\n"
+    "                   'NAME SEQ' per line; one row per oligo (most stable hairpin and the\n"
+    "                   most stable at the 3' end), in input order, without drawings\n"
+    "  --format F       tsv (default; drawings as '#' lines) or json\n"
+    "Conditions (--conc is not used):\n";
+
+// The longest oligo the hairpin search takes: its time grows about as the cube of the
+// length (0.3 s at 2,000 letters, minutes at 16,000).
+constexpr std::size_t kMaxHairpinOligo = 2000;
+constexpr std::size_t kMaxListed = 1000000;
+
+void checkHairpinLength(const std::string& seq, const std::string& what) {
+  if (seq.size() > kMaxHairpinOligo)
+    throw CliError(what + " has " + std::to_string(seq.size()) + " letters; hairpin takes up to " +
+                   std::to_string(kMaxHairpinOligo) +
+                   " (to scan a long template for secondary structure use `tavrel oligos --enable template-loops`)");
+}
 
 struct Row {
   std::string name;
@@ -36,20 +54,69 @@ struct Row {
   std::vector<std::string> drawing;
 };
 
+// One oligo of a list: its most stable hairpin and the most stable one at the 3' end.
+int runList(const Options& options, const Conditions& conditions, Format format) {
+  if (options.has("all")) throw CliError("--all lists one oligo's hairpins: give the oligo, not --input");
+  const std::vector<ListEntry> entries =
+      readOligoList(options.has("input") ? options.get("input", "") : std::string("-"), false, kMaxListed);
+  for (const ListEntry& e : entries) checkHairpinLength(e.first, "oligo " + excerpt(e.name));
+  const float loopScale = hairpinLoopScaleWarned(conditions);
+  std::ostringstream out;
+  if (format == Format::Tsv)
+    out << "name\tlength\tfound\tdG_kcal_mol\tTm_C\tpairs\tstart\tend\tend3_dG_kcal_mol\tend3_Tm_C\n";
+  else
+    out << "{\"conditions\":{" << conditions.jsonMembers(false) << ",\"loop_scale\":" << fixed(loopScale, 4)
+        << "},\"oligos\":[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& seq = entries[i].first;
+    HairpinStore store(false);
+    const int count = findHairpins(store, seq.c_str(), static_cast<std::int16_t>(seq.size()),
+                                   static_cast<float>(conditions.temperature), loopScale, false, true, true, true,
+                                   conditions.rna);
+    const HairpinRecord* best = count > 0 ? &store[0] : nullptr;
+    const HairpinRecord* end3 = count > 0 && store[1].span > 0 ? &store[1] : nullptr;
+    if (format == Format::Tsv) {
+      out << entries[i].name << '\t' << seq.size() << '\t';
+      if (best == nullptr) out << "no\t-\t-\t0\t-\t-";
+      else out << "yes\t" << fixed(best->dG, 2) << '\t' << fixed(best->Tm, 1) << '\t' << best->pairs << '\t'
+               << best->pos + 1 << '\t' << best->cpos + 1;
+      if (end3 == nullptr) out << "\t-\t-\n";
+      else out << '\t' << fixed(end3->dG, 2) << '\t' << fixed(end3->Tm, 1) << '\n';
+    } else {
+      out << (i ? "," : "") << "{\"name\":" << jsonString(entries[i].name) << ",\"length\":" << seq.size()
+          << ",\"found\":" << (best ? "true" : "false");
+      if (best)
+        out << ",\"dG\":" << fixed(best->dG, 3) << ",\"Tm\":" << fixed(best->Tm, 2) << ",\"pairs\":" << best->pairs
+            << ",\"start\":" << best->pos + 1 << ",\"end\":" << best->cpos + 1;
+      if (end3) out << ",\"end3_dG\":" << fixed(end3->dG, 3) << ",\"end3_Tm\":" << fixed(end3->Tm, 2);
+      out << "}";
+    }
+  }
+  if (format == Format::Json) out << "]}\n";
+  std::cout << out.str();
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   std::set<std::string> valued = Conditions::valuedOptions();
-  valued.insert("format");
+  valued.insert({"format", "input"});
   std::set<std::string> flags = Conditions::flagOptions();
   flags.insert("all");
   const Options options(args, valued, flags);
   const Conditions conditions = Conditions::from(options);
   const Format format = formatFrom(options);
+  // A lone '-' reads the list from standard input, like --input -.
+  if (options.has("input") || (options.positional().size() == 1 && options.positional()[0] == "-")) {
+    if (options.has("input") && !options.positional().empty()) throw CliError("give the oligo either as an argument or with --input, not both");
+    return runList(options, conditions, format);
+  }
   if (options.positional().empty()) throw CliError("no sequence given (see `tavrel help hairpin`)");
-  if (options.positional().size() > 1) throw CliError("one sequence at a time");
+  if (options.positional().size() > 1) throw CliError("one sequence at a time (or a list with --input)");
   const std::string seq = parseOligo(options.positional()[0], "sequence");
+  checkHairpinLength(seq, "the sequence");
   const bool all = options.has("all");
 
-  const float loopScale = hairpinLoopScale(conditions.salt());
+  const float loopScale = hairpinLoopScaleWarned(conditions);
   HairpinStore store(all);
   const int count = findHairpins(store, seq.c_str(), static_cast<std::int16_t>(seq.size()),
                                  static_cast<float>(conditions.temperature), loopScale, all, true,
@@ -89,9 +156,7 @@ int run(const std::vector<std::string>& args) {
       for (const std::string& line : r.drawing) out << "#   " << line << '\n';
     }
   } else {
-    out << "{\"conditions\":{\"na_mM\":" << conditions.na << ",\"mg_mM\":" << conditions.mg
-        << ",\"temperature_C\":" << conditions.temperature << ",\"rna\":" << (conditions.rna ? "true" : "false")
-        << ",\"loop_scale\":" << fixed(loopScale, 4) << "},\"sequence\":" << jsonString(seq)
+    out << "{\"conditions\":{" << conditions.jsonMembers(false) << ",\"loop_scale\":" << fixed(loopScale, 4) << "},\"sequence\":" << jsonString(seq)
         << ",\"hairpins\":[";
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Row& r = rows[i];
@@ -112,7 +177,7 @@ int run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "hairpin", {"most stable hairpins of an oligo", kUsage, run}};
+    "hairpin", {"most stable hairpins of an oligo (or of each oligo of a list)", std::string(kUsage) + conditionsHelp(), run}};
 
 }  // namespace
 }  // namespace tavrel::cli

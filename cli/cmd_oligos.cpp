@@ -125,7 +125,7 @@ int run(const std::vector<std::string>& args) {
   validateSearchSettings(settings, "settings");
 
   const std::vector<Record> records = readSequences(options.positional()[0]);
-  const Record& record = records.at(0);
+  const Record& record = firstRecord(records, options.positional()[0]);
   // Gap and stop letters pass the reader (other commands take alignments) but are no part of
   // an oligo.
   if (const auto bad = record.letters.find_first_of("-*"); bad != std::string::npos)

@@ -36,83 +36,6 @@ const char* kUsage =
     "                   (that enzyme is listed in full)\n"
     "  --format F       tsv (default) or json\n";
 
-struct PatternEnzyme {
-  std::string name;
-  std::string frames[3];
-};
-
-// A pattern code that no protein letter equals (the reader keeps only A-Z and '-').
-constexpr char kNoMatch = '\x01';
-
-bool isPatternCode(char c) {
-  return (c >= 'A' && c <= 'Z') || c == '-' || (c >= '1' && c <= '7') || (c >= 'a' && c <= 'h') ||
-         (c >= 'r' && c <= 'z');
-}
-
-std::vector<PatternEnzyme> readPatternFile(const std::string& path) {
-  const std::vector<EnzymeLine> lines = readEnzymeLines(path, 4, "NAME P0 P1 P2", false);
-  if (lines.size() > static_cast<std::size_t>(kProteinEnzymeCount))
-    throw CliError(path + " lists more than " + std::to_string(kProteinEnzymeCount) + " enzymes");
-  std::vector<PatternEnzyme> enzymes;
-  for (const EnzymeLine& line : lines) {
-    PatternEnzyme e{line.fields[0], {line.fields[1], line.fields[2], line.fields[3]}};
-    for (std::string& p : e.frames) {
-      if (p == ".") {
-        p = std::string(1, kNoMatch);
-        continue;
-      }
-      for (char c : p) {
-        if (!isPatternCode(c)) throw CliError(line.where + ": '" + std::string(1, c) + "' is not a pattern code");
-      }
-    }
-    enzymes.push_back(e);
-  }
-  return enzymes;
-}
-
-// Proteins of a FASTA file or one raw sequence; letters upper-cased, '*' read as the stop
-// '-'; whitespace (and digits outside FASTA) ignored.
-std::vector<Record> readProteins(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CliError("cannot read " + path);
-  std::vector<Record> records;
-  std::string line;
-  bool fasta = false;
-  for (long number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '>') {
-      fasta = true;
-      records.push_back({line.substr(1), {}});
-      continue;
-    }
-    if (!line.empty() && line[0] == ';') continue;
-    if (records.empty()) {
-      if (line.find_first_not_of(" \t") == std::string::npos) continue;
-      records.push_back({path, {}});
-    }
-    for (char c : line) {
-      if (std::isspace(static_cast<unsigned char>(c)) || (!fasta && std::isdigit(static_cast<unsigned char>(c)))) continue;
-      const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (u == '*' || u == '-') {
-        records.back().letters.push_back('-');
-      } else if (u >= 'A' && u <= 'Z') {
-        records.back().letters.push_back(u);
-      } else {
-        throw CliError(path + ":" + std::to_string(number) + ": '" + std::string(1, c) +
-                       "' is not an amino-acid code");
-      }
-    }
-  }
-  if (in.bad()) throw CliError("cannot read " + path);
-  if (records.empty()) throw CliError(path + " holds no sequence");
-  for (const Record& r : records) {
-    if (r.letters.empty()) throw CliError(path + ": sequence '" + r.name + "' is empty");
-    if (r.letters.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 3))
-      throw CliError(path + ": sequence '" + r.name + "' is too long");
-  }
-  return records;
-}
-
 int run(const std::vector<std::string>& args) {
   const Options options(args, {"patterns", "max-sites", "format"}, {});
   const Format format = formatFrom(options);
@@ -121,7 +44,8 @@ int run(const std::vector<std::string>& args) {
   const long maxSites = options.integer("max-sites", 0);
   if (options.has("max-sites") && maxSites < 1) throw CliError("--max-sites must be at least 1");
   if (maxSites > std::numeric_limits<std::int32_t>::max()) throw CliError("--max-sites is too large");
-  const std::vector<PatternEnzyme> enzymes = readPatternFile(options.get("patterns", ""));
+  const std::vector<PatternEnzyme> enzymes =
+      readPatternFile(options.get("patterns", ""), static_cast<std::size_t>(kProteinEnzymeCount));
   std::vector<std::string> patterns;
   for (const PatternEnzyme& e : enzymes) patterns.insert(patterns.end(), e.frames, e.frames + 3);
   const std::vector<Record> proteins = readProteins(options.positional()[0]);

@@ -56,7 +56,7 @@ int run(const std::vector<std::string>& args) {
     throw CliError("oligo '" + oligo + "' is shorter than the " + std::to_string(kWordSize) +
                    "-letter words the search starts from");
   const std::vector<Record> records = readSequences(options.positional()[1]);
-  const Record& record = records.front();
+  const Record& record = firstRecord(records, options.positional()[1]);
   if (record.letters.size() > 2000000000UL) throw CliError("the sequence is too long");
   const bool rna = options.has("rna");
   const SiteScoring scoring = options.has("homology") ? SiteScoring::Homology : SiteScoring::PrimingEfficiency;

@@ -1,30 +1,48 @@
 // tavrel thermo: enthalpy, entropy, free energy and melting temperature of oligos.
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
 #include "chem/nearest_neighbour.h"
 #include "cli/command.h"
 #include "cli/common.h"
+#include "cli/tm_models.h"
 
 namespace tavrel::cli {
 namespace {
 
 const char* kUsage =
     "usage: tavrel thermo SEQ... [options]\n"
+    "       tavrel thermo --input FILE [options]\n"
     "\n"
     "Nearest-neighbour dH (kcal/mol), dS (cal/(mol K)), dG (kcal/mol) at a temperature and\n"
-    "Tm (deg C) of each oligo, paired with its perfect complement.\n"
+    "Tm (deg C) of each oligo, paired with its perfect complement. dH, dS and dG are the\n"
+    "1 M NaCl values (salt does not change them); Tm depends on the salt and the oligo\n"
+    "concentration.\n"
     "\n"
-    "  --na MM          monovalent cations, mM (default 50)\n"
-    "  --mg MM          Mg2+, mM (default 1.5)\n"
-    "  --conc NM        oligo concentration, nM (default 250)\n"
-    "  --temp C         temperature of dG, deg C (default 25)\n"
-    "  --rna            RNA duplex parameters\n"
+    "  --input FILE     oligos from FILE ('-', or '-' in place of SEQ: standard input):\n"
+    "                   FASTA, or one 'SEQ' or\n"
+    "                   'NAME SEQ' per line ('#' lines skipped); a name column is added\n"
+    "                   and rows keep the input order\n"
     "  --context SEQ    template stretch that holds each oligo: the letters on either side\n"
     "                   of the oligo's site add dangling-end terms (DNA only)\n"
-    "  --format F       tsv (default) or json\n";
+    "  --tm-model M     tavrel (default): the library's own model; or the SantaLucia (1998)\n"
+    "                   parameters with the salt correction of a peer: santalucia (entropy\n"
+    "                   correction, Primer3's default), schildkraut, owczarzy2004 (these\n"
+    "                   three with Primer3's Na+ + 120 x sqrt(Mg2+ - dNTP)), owczarzy2008\n"
+    "                   (free Mg2+ and Na+ separately, as MELTING); A, C, G, T only\n"
+    "  --strand-conc S  with a peer model: quarter (default; C/4 for two strands, as\n"
+    "                   Primer3 and MELTING) or total (C)\n"
+    "  --dntp MM        with a peer model: dNTP, mM (default 0; binds Mg2+)\n"
+    "  --dmso PCT       with a peer model: DMSO percent (Tm - 0.6 x PCT)\n"
+    "  --format F       tsv (default) or json\n"
+    "Conditions:\n";
+
+// The most oligos one run reads from a list.
+constexpr std::size_t kMaxListed = 1000000;
 
 struct Result {
+  std::string name;
   std::string oligo;
   Thermo sums;
   float dG;
@@ -33,45 +51,85 @@ struct Result {
 
 int run(const std::vector<std::string>& args) {
   std::set<std::string> valued = Conditions::valuedOptions();
-  valued.insert({"format", "context"});
+  valued.insert({"format", "context", "input", "tm-model", "strand-conc", "dntp", "dmso"});
   const Options options(args, valued, Conditions::flagOptions());
   const Conditions conditions = Conditions::from(options);
   const Format format = formatFrom(options);
-  if (options.positional().empty()) throw CliError("no oligo given (see `tavrel help thermo`)");
+  // A lone '-' reads the list from standard input, like --input -.
+  const bool stdinList = options.positional().size() == 1 && options.positional()[0] == "-";
+  const bool listed = options.has("input") || stdinList;
+  if (options.has("input") && !options.positional().empty()) throw CliError("give oligos either as arguments or with --input, not both");
+  if (!listed && options.positional().empty()) throw CliError("no oligo given (see `tavrel help thermo`)");
+  const std::string model = options.get("tm-model", "tavrel");
+  const bool peer = model != "tavrel";
+  SaltCorrection correction = SaltCorrection::SantaLucia1998;
+  PeerTmInput peerInput;
+  if (peer) {
+    correction = saltCorrectionByName(model);
+    if (conditions.rna) throw CliError("--rna: the peer Tm models are for DNA");
+    if (options.has("context")) throw CliError("--context works with the tavrel model only");
+    const std::string strands = options.get("strand-conc", "quarter");
+    if (strands != "quarter" && strands != "total") throw CliError("--strand-conc must be quarter or total, not " + excerpt(strands));
+    peerInput = {conditions.na, conditions.mg, options.number("dntp", 0, 0, kMaxMg), conditions.oligoConc,
+                 strands == "quarter", options.number("dmso", 0, 0, 50)};
+    if (correction == SaltCorrection::Owczarzy2008 && conditions.na <= 0 && peerInput.mg <= peerInput.dntp)
+      throw CliError("owczarzy2008 needs Na+ or free Mg2+ (Mg2+ above dNTP)");
+  } else if (options.has("strand-conc") || options.has("dntp") || options.has("dmso")) {
+    throw CliError("--strand-conc, --dntp and --dmso go with a peer --tm-model");
+  }
   std::string context;
   if (options.has("context")) context = parseOligo(options.get("context", ""), "context");
 
+  std::vector<ListEntry> entries;
+  if (listed) {
+    entries = readOligoList(stdinList ? std::string("-") : options.get("input", ""), false, kMaxListed);
+  } else {
+    for (const std::string& text : options.positional()) entries.push_back({"", parseOligo(text, "oligo"), ""});
+  }
+
   std::vector<Result> results;
-  for (const std::string& text : options.positional()) {
-    const std::string oligo = parseOligo(text, "oligo");
+  results.reserve(entries.size());
+  for (ListEntry& entry : entries) {
+    const std::string& oligo = entry.first;
     const int n = static_cast<int>(oligo.size());
-    Result r{oligo, duplexSums(oligo.data(), 0, n, conditions.rna, true), 0, 0};
+    Result r{std::move(entry.name), oligo, duplexSums(oligo.data(), 0, n, conditions.rna, true), 0, 0};
     if (!context.empty()) {
       const std::size_t at = context.find(oligo);
-      if (at == std::string::npos) throw CliError("oligo " + oligo + " does not occur in the context");
+      if (at == std::string::npos) throw CliError("oligo " + excerpt(oligo) + " does not occur in the context");
       const Thermo d = danglingSums(context.data(), static_cast<int>(context.size()), static_cast<int>(at), n,
                                     true, conditions.rna);
       r.sums.h += d.h;
       r.sums.s += d.s;
     }
-    r.dG = deltaG(r.sums, static_cast<float>(conditions.temperature));
-    r.tm = meltingTemp(r.sums, conditions.lnConc(), conditions.saltTerm());
-    results.push_back(r);
+    if (peer) {
+      const PeerTm t = peerTm(oligo, correction, peerInput);
+      // In the library's units: h = -10 x dH, s = -10 x dS.
+      r.sums = Thermo{static_cast<float>(-10 * t.dH), static_cast<float>(-10 * t.dS)};
+      r.dG = static_cast<float>(t.dH - (conditions.temperature + 273.15) * t.dS / 1000.0);
+      r.tm = static_cast<float>(t.tm);
+      if (!std::isfinite(r.tm)) throw CliError("oligo " + excerpt(oligo) + ": no finite Tm under this model");
+    } else {
+      r.dG = deltaG(r.sums, static_cast<float>(conditions.temperature));
+      r.tm = meltingTemp(r.sums, conditions.lnConc(), conditions.saltTerm());
+    }
+    results.push_back(std::move(r));
   }
 
   std::ostringstream out;
   if (format == Format::Tsv) {
-    out << "oligo\tlength\tdH_kcal_mol\tdS_cal_mol_K\tdG_kcal_mol\tTm_C\n";
-    for (const Result& r : results)
+    out << (listed ? "name\t" : "") << "oligo\tlength\tdH_kcal_mol\tdS_cal_mol_K\tdG_kcal_mol\tTm_C\n";
+    for (const Result& r : results) {
+      if (listed) out << r.name << '\t';
       out << r.oligo << '\t' << r.oligo.size() << '\t' << fixed(-0.1 * r.sums.h, 2) << '\t'
           << fixed(-0.1 * r.sums.s, 2) << '\t' << fixed(r.dG, 2) << '\t' << fixed(r.tm, 1) << '\n';
+    }
   } else {
-    out << "{\"conditions\":{\"na_mM\":" << conditions.na << ",\"mg_mM\":" << conditions.mg
-        << ",\"oligo_nM\":" << conditions.oligoConc << ",\"temperature_C\":" << conditions.temperature
-        << ",\"rna\":" << (conditions.rna ? "true" : "false") << "},\"oligos\":[";
+    out << "{\"conditions\":{" << conditions.jsonMembers(true) << ",\"tm_model\":" << jsonString(model) << "},\"oligos\":[";
     for (std::size_t i = 0; i < results.size(); ++i) {
       const Result& r = results[i];
-      out << (i ? "," : "") << "{\"oligo\":" << jsonString(r.oligo) << ",\"length\":" << r.oligo.size()
+      out << (i ? "," : "") << "{";
+      if (listed) out << "\"name\":" << jsonString(r.name) << ",";
+      out << "\"oligo\":" << jsonString(r.oligo) << ",\"length\":" << r.oligo.size()
           << ",\"dH\":" << fixed(-0.1 * r.sums.h, 2) << ",\"dS\":" << fixed(-0.1 * r.sums.s, 2)
           << ",\"dG\":" << fixed(r.dG, 3) << ",\"Tm\":" << fixed(r.tm, 2) << "}";
     }
@@ -82,7 +140,7 @@ int run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "thermo", {"dH, dS, dG and Tm of oligos", kUsage, run}};
+    "thermo", {"dH, dS, dG and Tm of oligos (arguments or a list)", std::string(kUsage) + conditionsHelp(), run}};
 
 }  // namespace
 }  // namespace tavrel::cli

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/command.h"
 #include "cli/common.h"
@@ -21,7 +22,9 @@ void printOverview() {
     std::cout << "  " << name << std::string(name.size() < 16 ? 16 - name.size() : 1, ' ')
               << command.summary << "\n";
   }
-  std::cout << "\n`tavrel help <command>` shows a command's usage.\n";
+  std::cout << "\n`tavrel help <command>` shows a command's usage; `tavrel --version` the version.\n"
+               "Free energies are at 37 C unless --temp says otherwise; dH, dS and dG are the 1 M\n"
+               "NaCl values of the model (salt changes only Tm and the hairpin loop term).\n";
 }
 
 }  // namespace
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
     if (all.size() >= 2 && all[0] == "help") {
       const auto it = commands().find(all[1]);
       if (it == commands().end()) {
-        std::cerr << "tavrel: unknown command '" << all[1] << "'\n";
+        std::cerr << "tavrel: unknown command " << excerpt(all[1]) << "\n";
         return 2;
       }
       std::cout << it->second.usage;
@@ -43,13 +46,18 @@ int main(int argc, char** argv) {
     printOverview();
     return all.empty() ? 2 : 0;
   }
+  if (all[0] == "--version" || all[0] == "version") {
+    std::cout << "tavrel " << kVersion << "\n";
+    return 0;
+  }
   const auto it = commands().find(all[0]);
   if (it == commands().end()) {
-    std::cerr << "tavrel: unknown command '" << all[0] << "' (try `tavrel help`)\n";
+    std::cerr << "tavrel: unknown command " << excerpt(all[0]) << " (try `tavrel help`)\n";
     return 2;
   }
   const std::vector<std::string> args(all.begin() + 1, all.end());
   for (const std::string& a : args) {
+    if (a == "--") break;
     if (a == "--help" || a == "-h") {
       std::cout << it->second.usage;
       return 0;
@@ -66,8 +74,11 @@ int main(int argc, char** argv) {
   } catch (const CliError& e) {
     std::cerr << "tavrel " << all[0] << ": " << e.what() << "\n";
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tavrel " << all[0] << ": out of memory\n";
+    return 1;
   } catch (const std::exception& e) {
-    std::cerr << "tavrel " << all[0] << ": " << e.what() << "\n";
+    std::cerr << "tavrel " << all[0] << ": " << excerpt(e.what(), 300) << "\n";
     return 1;
   }
 }

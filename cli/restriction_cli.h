@@ -56,6 +56,42 @@ std::string joinPositions(const std::vector<std::int32_t>& positions, std::int64
 // Splits a line into whitespace-separated fields, dropping a '#' comment.
 std::vector<std::string> fieldsOf(const std::string& line);
 
+// A restriction enzyme: its recognition site (IUPAC letters, 5' to 3') and, when known, where
+// it cuts. Cut offsets count letters from the site's first letter on the top strand (the
+// strand the site is written on): the enzyme cuts the top strand after `top` letters and the
+// bottom strand opposite the point after `bottom` letters; either may lie before the site
+// (negative) or past it (type IIS enzymes). bottom - top > 0 leaves a 5' overhang of that
+// many letters, < 0 a 3' overhang, 0 blunt ends.
+struct Enzyme {
+  std::string name;
+  std::string site;
+  bool cuts = false;
+  int top = 0;
+  int bottom = 0;
+};
+
+// A site in REBASE notation: the letters with one cut mark '^' on the top strand (the bottom
+// strand is cut at the mirror position, site length - top), or followed by "(n/m)" (top cut n,
+// bottom cut m letters after the site's end) or preceded by "(n/m)" (n and m letters before
+// its start); without either the enzyme's cuts are unknown. `where` names it in errors.
+Enzyme parseSite(const std::string& name, const std::string& text, const std::string& where);
+
+// The built-in list of common enzymes with their cut offsets (REBASE).
+std::vector<Enzyme> builtinEnzymes();
+
+// Enzymes of a file: one 'NAME SITE' per line, SITE as parseSite reads it.
+std::vector<Enzyme> readEnzymeFile(const std::string& path);
+
+// An enzyme of the protein restriction search: the patterns of its three codon frames.
+struct PatternEnzyme {
+  std::string name;
+  std::string frames[3];
+};
+// A pattern code that no protein letter equals (the reader keeps only A-Z and '-').
+inline constexpr char kNoMatch = '\x01';
+// Enzymes of a pattern file: 'NAME P0 P1 P2' per line, at most `most` enzymes.
+std::vector<PatternEnzyme> readPatternFile(const std::string& path, std::size_t most);
+
 // One enzyme line of a list file: where it stands (file:line, for errors) and its fields.
 struct EnzymeLine {
   std::string where;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-packages=(g++ clang cmake make libgtest-dev libbenchmark-dev openjdk-17-jdk-headless junit5)
+packages=(g++ clang cmake make libgtest-dev libbenchmark-dev openjdk-17-jdk-headless junit5 zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -37,11 +37,11 @@ printf '>empty\n\n' >"$work/empty.fa"
 expect_ok thermo-tsv $'^CG\t2\t-10.40\t-32.80\t' "$tavrel" thermo CG
 expect_ok thermo-json '"dH":-10.40,"dS":-32.80' "$tavrel" thermo CG --format json
 expect_ok thermo-rna $'^GG\t2\t-6.17\t-31.20' "$tavrel" thermo GG --rna
-expect_ok thermo-dG-25 $'^AAAAA\t5\t-26.96\t-80.60\t-2.93\t' "$tavrel" thermo AAAAA
+expect_ok thermo-dG-25 $'^AAAAA\t5\t-26.96\t-80.60\t-2.93\t' "$tavrel" thermo AAAAA --temp 25
 expect_ok thermo-context $'^ACGT\t' "$tavrel" thermo ACGT --context GACGTC
 expect_error thermo-letter "not a nucleotide code" "$tavrel" thermo ACGQ
-expect_error thermo-negative-conc "--conc must be above zero" "$tavrel" thermo ACGT --conc -5
-expect_error thermo-negative-na "--na must not be negative" "$tavrel" thermo ACGT --na -1
+expect_error thermo-negative-conc "--conc needs a number from 0.001 to 1e\+07, not '-5'" "$tavrel" thermo ACGT --conc -5
+expect_error thermo-negative-na "--na needs a number from 0 to 5000" "$tavrel" thermo ACGT --na -1
 expect_error thermo-format "--format must be tsv or json" "$tavrel" thermo ACGT --format xml
 expect_error thermo-none "no oligo given" "$tavrel" thermo
 
@@ -58,13 +58,13 @@ expect_error graph-unreadable "cannot read" "$tavrel" graph "$work/missing.fa" -
 expect_error graph-empty "is empty" "$tavrel" graph "$work/empty.fa" --curve gc --window 5
 expect_error graph-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" graph "$work/bad.txt" --curve gc --window 2
 expect_error graph-curve "--curve must be" "$tavrel" graph "$work/t.fa" --curve nope --window 5
-expect_error graph-negative-conc "--conc must be above zero" "$tavrel" graph "$work/t.fa" --curve tm --window 5 --conc -1
+expect_error graph-negative-conc "--conc needs a number" "$tavrel" graph "$work/t.fa" --curve tm --window 5 --conc -1
 expect_error graph-svg-dir "cannot write" "$tavrel" graph "$work/t.fa" --curve gc --window 5 --svg "$work/nodir/x.svg"
 
 # dimer
-expect_ok dimer-self $'^3\'_end_of_A\tyes\t-6.36\t-8.1\t4\t4\t7\t10$' "$tavrel" dimer TTTTTTGGCC
+expect_ok dimer-self $'^3\'_end_of_A\tyes\t-6.36\t-8.1\t4\t4\t7\t10$' "$tavrel" dimer TTTTTTGGCC --temp 25
 expect_ok dimer-self-drawing $'^#   5\' TTTTTTGGCC 3\'\n#            \\|\\|\\|\\|\n#         3\' CCGGTTTTTT 5\'' "$tavrel" dimer TTTTTTGGCC
-expect_ok dimer-pair $'^3\'_end_of_B\tyes\t-25.04\t56.2\t16\t16\t1\t16$' "$tavrel" dimer ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT
+expect_ok dimer-pair $'^3\'_end_of_B\tyes\t-25.04\t56.2\t16\t16\t1\t16$' "$tavrel" dimer ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT --temp 25
 expect_ok dimer-loop '"stems_A":\[\[1,2\],\[4,5\]\]' "$tavrel" dimer GCAGC TTCGAGCAGC --format json
 expect_ok dimer-none $'^anywhere\tno\t' "$tavrel" dimer AAAACCCAAAC AACCCAAACCA
 expect_ok dimer-temp $'^anywhere\tyes\t-5.19\t' "$tavrel" dimer TTTTTTGGCC --temp 37
@@ -74,10 +74,10 @@ expect_error dimer-rna "covers DNA only" "$tavrel" dimer ACGT --rna
 expect_error dimer-none-given "no oligo given" "$tavrel" dimer
 
 # hairpin
-expect_ok hairpin-best $'^most_stable\tyes\t-4.54\t80.6\t4\t4\t1\t12$' "$tavrel" hairpin GCGCTTTTGCGC
+expect_ok hairpin-best $'^most_stable\tyes\t-4.54\t80.6\t4\t4\t1\t12$' "$tavrel" hairpin GCGCTTTTGCGC --temp 25
 expect_ok hairpin-drawing $'#   5\' GCGCTT\n#      \\|\\|\\|\\|  \\)\n#   3\' CGCGTT' "$tavrel" hairpin GCGCTTTTGCGC
 expect_ok hairpin-3end $'^at_3\'_end\tyes\t' "$tavrel" hairpin GCGCTTTTGCGC
-expect_ok hairpin-all $'^1\tyes\t-15.06\t94.8\t11\t13\t3\t30$' "$tavrel" hairpin GGGCGCAAGCGCCCATTTGGGCGCTTTTGCGCCCAA --all
+expect_ok hairpin-all $'^1\tyes\t-15.06\t94.8\t11\t13\t3\t30$' "$tavrel" hairpin GGGCGCAAGCGCCCATTTGGGCGCTTTTGCGCCCAA --all --temp 25
 expect_ok hairpin-json '"loop_scale":2.0282' "$tavrel" hairpin GCGCTTTTGCGC --format json
 expect_ok hairpin-short $'^most_stable\tno\t' "$tavrel" hairpin GCGCT
 # At 10 mM Na+ without Mg2+ the loop scale is held at its floor: no loop can form.
@@ -88,9 +88,9 @@ expect_error hairpin-letter "not a nucleotide code" "$tavrel" hairpin ACGT.AC
 
 # duplex
 printf '>site\nTTGACGGATCCAGTCGATGCACCTGAGGTACTTAGCCAAGTT\n' >"$work/site.fa"
-expect_ok duplex-perfect $'\tyes\t-154.28\t-417.80\t-29.71\t58.8\t20\t20\t11\t30$' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 11
+expect_ok duplex-perfect $'\tyes\t-154.28\t-417.80\t-29.71\t58.8\t20\t20\t11\t30$' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 11 --temp 25
 expect_ok duplex-mismatch '"pairs":19,"span":20' "$tavrel" duplex TACCTCAGGTACATCGACTG --template "$work/site.fa" --pos 11 --format json
-expect_ok duplex-parallel $'\tyes\t-163.68\t-445.60\t-30.82\t58.5\t20\t20\t11\t30$' "$tavrel" duplex CAGTCGATGCACCTGAGGTA --template "$work/site.fa" --pos 11 --parallel
+expect_ok duplex-parallel $'\tyes\t-163.68\t-445.60\t-30.82\t58.5\t20\t20\t11\t30$' "$tavrel" duplex CAGTCGATGCACCTGAGGTA --template "$work/site.fa" --pos 11 --parallel --temp 25
 expect_ok duplex-overhang $'\tyes\t.*\t17\t17\t1\t17$' "$tavrel" duplex TCGACTGGATCCGTCAATTT --template "$work/site.fa" --pos -2
 expect_ok duplex-none $'\tno\t' "$tavrel" duplex TACCTCAGGTGCATCGACTG --template "$work/site.fa" --pos 42
 expect_error duplex-rna "covers DNA only" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos 1 --rna
@@ -117,7 +117,7 @@ expect_ok restrict-region $'EcoRI\tGAATTC\t1\t17$' "$tavrel" restrict "$work/r.f
 expect_ok restrict-region-end $'EcoRI\tGAATTC\t0\t$' "$tavrel" restrict "$work/r.fa" --region 2-21 --enzymes EcoRI
 expect_ok restrict-file $'MyEco\tGAATTC\t2\t1,17\nMyBsa\tGGTCTC\t0\t$' "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/enzymes.txt"
 expect_ok restrict-limit $'EcoRI\tGAATTC\t2\t1,17\n# stopped: the limit of 2 sites was reached at EcoRI; later enzymes were not searched$' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,BamHI --max-sites 2
-expect_ok restrict-json '"name":"EcoRI","site":"GAATTC","positions":\[1,17\]' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI --format json
+expect_ok restrict-json '"name":"EcoRI","site":"GAATTC","cuts":true,"positions":\[1,17\]' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI --format json
 expect_error restrict-unknown "unknown enzyme 'Foo'" "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,Foo
 expect_error restrict-bad-site "bad-enzymes.txt:2: 'Q' is not an IUPAC nucleotide code" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/bad-enzymes.txt"
 expect_error restrict-no-enzyme-file "cannot read" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/missing.txt"
@@ -125,7 +125,7 @@ expect_error restrict-region-beyond "--region ends after sequence 'r'" "$tavrel"
 expect_error restrict-region-form "--region must be A-B" "$tavrel" restrict "$work/r.fa" --region 5
 expect_error restrict-region-order "1 <= A <= B" "$tavrel" restrict "$work/r.fa" --region 9-3
 expect_error restrict-region-circular "cannot be combined" "$tavrel" restrict "$work/r.fa" --region 1-5 --circular
-expect_error restrict-max-sites "--max-sites must be at least 1" "$tavrel" restrict "$work/r.fa" --max-sites 0
+expect_error restrict-max-sites "--max-sites needs a whole number from 1 to" "$tavrel" restrict "$work/r.fa" --max-sites 0
 expect_error restrict-letter "bad.txt:1: 'Q' is not a nucleotide code" "$tavrel" restrict "$work/bad.txt"
 
 # find
@@ -300,7 +300,203 @@ expect_error oligos-two-files "give one template file" "$tavrel" oligos "$oligos
 
 # general
 expect_error unknown-command "unknown command" "$tavrel" frobnicate
-expect_error unknown-option "unknown option --bogus" "$tavrel" thermo ACGT --bogus
+expect_error unknown-option "unknown option '--bogus'" "$tavrel" thermo ACGT --bogus
+
+# ---- input formats, lists, digests, peer Tm models, conditions, safe output ----
+# Sequence formats: GenBank (circular by its LOCUS line) and EMBL, gzip, line endings.
+cat >"$work/p.gb" <<'GB'
+LOCUS       pTEST                     30 bp    DNA     circular SYN 15-DEC-2026
+DEFINITION  test plasmid.
+ORIGIN
+        1 aattcaaggg atccttgaat tcaaaaaaag
+//
+GB
+printf 'ID   X1; SV 1; linear; DNA; STD; SYN; 12 BP.\nXX\nSQ   Sequence 12 BP;\n     gaattcggat cc        12\n//\n' >"$work/e.embl"
+gzip -c "$work/p.gb" >"$work/p.gb.gz"
+printf '>r\r\nGAATTCAAGG\r\nATCC\r\n' >"$work/crlf.fa"
+printf '>r\rGAATTCAAGG\rATCC\r' >"$work/cr.fa"
+expect_ok genbank-circular $'^# pTEST: 30 letters, circular \\(GenBank\\)\nenzyme\tsite\tsites\tpositions\nEcoRI\tGAATTC\t2\t17,30$' "$tavrel" restrict "$work/p.gb" --enzymes EcoRI
+expect_ok genbank-linear $'linear \\(GenBank\\)\nenzyme\tsite\tsites\tpositions\nEcoRI\tGAATTC\t1\t17$' "$tavrel" restrict "$work/p.gb" --enzymes EcoRI --linear
+expect_ok genbank-gzip $'EcoRI\tGAATTC\t2\t17,30$' "$tavrel" restrict "$work/p.gb.gz" --enzymes EcoRI
+expect_ok embl $'^# X1: 12 letters, linear \\(EMBL\\)\nenzyme\tsite\tsites\tpositions\nEcoRI\tGAATTC\t1\t1\nBamHI\tGGATCC\t1\t7$' "$tavrel" restrict "$work/e.embl" --enzymes EcoRI,BamHI
+for f in crlf.fa cr.fa; do
+  expect_ok "line-endings-$f" $'EcoRI\tGAATTC\t1\t1\nBamHI\tGGATCC\t1\t9$' "$tavrel" restrict "$work/$f" --enzymes EcoRI,BamHI
+done
+expect_ok stdin-fasta $'EcoRI\tGAATTC\t1\t1$' "$tavrel" restrict - --enzymes EcoRI <"$work/crlf.fa"
+printf '>a\nACGTACGTAC\n>b\nGGGGCCCCAA\n' >"$work/two-small.fa"
+"$tavrel" graph "$work/two-small.fa" --curve gc --window 4 >/dev/null 2>"$work/err" && grep -q "holds 2 records; using the first, 'a'" "$work/err" ||
+  fail "graph-first-record: no note on the record used ($(cat "$work/err"))"
+
+# Bad input: one line on stderr, non-zero exit, no output, no file left behind.
+printf '' >"$work/zero.fa"
+head -c 2000 /dev/urandom | tr -d '\n' | { printf 'AC\0GT'; cat; } >"$work/binary.fa"
+head -c 60 "$work/p.gb.gz" >"$work/truncated.gz"
+sed '/^ORIGIN/,$d' "$work/p.gb" >"$work/no-origin.gb"
+sed '$d' "$work/p.gb" >"$work/no-end.gb"
+printf 'Hello, world\n' >"$work/prose.txt"
+while IFS='|' read -r name pattern args; do
+  [ -n "$name" ] || continue
+  eval "set -- $args"
+  expect_error "bad-$name" "$pattern" "$tavrel" "$@"
+done <<TABLE
+empty-file|holds no sequence|restrict "$work/zero.fa"
+binary-file|binary.fa:1: a NUL byte: this is not a text file|graph "$work/binary.fa" --curve gc --window 3
+truncated-gzip|the compressed data is corrupt or truncated|restrict "$work/truncated.gz"
+genbank-no-origin|GenBank entry 'pTEST' \\(line 1\\) has no ORIGIN section|restrict "$work/no-origin.gb"
+genbank-no-end|does not end with '//': the file is truncated|restrict "$work/no-end.gb"
+unknown-format|prose.txt:1: 'e' is not a nucleotide code \\(not FASTA, GenBank or EMBL|restrict "$work/prose.txt"
+directory|cannot read '$work': it is a directory|restrict "$work"
+missing-file|cannot read '$work/none.fa': No such file|graph "$work/none.fa" --curve gc --window 3
+temp-nan|--temp needs a number from -50 to 150, not 'nan'|thermo ACGT --temp nan
+temp-huge|--temp needs a number from -50 to 150, not '1e39'|dimer ACGTACGT --temp 1e39
+temp-inf|--temp needs a number from -50 to 150, not 'inf'|hairpin ACGTACGT --temp inf
+na-huge|--na needs a number from 0 to 5000, not '1e300'|thermo ACGT --na 1e300
+conc-negative|--conc needs a number from 0.001 to 1e\\+07, not '-250'|dimer ACGT --conc -250
+conc-tiny|--conc needs a number from 0.001 to 1e\\+07, not '1e-320'|thermo ACGT --conc 1e-320
+mg-negative|--mg needs a number from 0 to 1000|graph "$work/t.fa" --curve tm --window 4 --mg -1
+no-salt|--na and --mg give 0.0000 mM|thermo ACGT --na 0 --mg 0
+window-zero|--window needs a whole number from 1 to|graph "$work/t.fa" --curve gc --window 0
+window-text|--window needs a whole number from 1 to .*, not 'ten'|graph "$work/t.fa" --curve gc --window ten
+dash-option|unknown option '-x' \\(an argument that starts with '-' goes after '--'\\)|thermo -x
+dash-dash|oligo '-x': '-' is not a nucleotide code|thermo -- -x
+escaped-excerpt|oligo 'AC\\\\x01GT': '\\\\x01' is not a nucleotide code|thermo $(printf 'AC\001GT')
+long-excerpt|oligo 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\\.\\.\\.': 'Z?J|thermo $(printf 'A%.0s' $(seq 1 100))J
+hairpin-too-long|has 2001 letters; hairpin takes up to 2000 \\(to scan a long template|hairpin $(printf 'A%.0s' $(seq 1 2001))
+flag-value|option --rna takes no value|thermo ACGT --rna=1
+TABLE
+# A CR-only FASTA is read line by line, and an error quotes a short excerpt of it.
+{ printf '>x\r'; head -c 300000 /dev/zero | tr '\0' 'A'; printf 'Q\r'; } >"$work/cr-long.fa"
+"$tavrel" restrict "$work/cr-long.fa" 2>"$work/err" >/dev/null && fail "cr-long: succeeded"
+[ "$(wc -c <"$work/err")" -lt 300 ] || fail "cr-long: the error is $(wc -c <"$work/err") bytes long"
+grep -q "cr-long.fa:2: 'Q' is not a nucleotide code" "$work/err" || fail "cr-long: $(cat "$work/err")"
+
+# Values stay true and printable: JSON always parses, graph headers hold the extremes.
+if command -v python3 >/dev/null; then
+  for args in "thermo ACGTACGTAGC --temp 150 --na 5000 --conc 0.001 --format json" \
+    "dimer ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT --temp -50 --format json" \
+    "hairpin GGGCGCAAGCGCCCATTTGGGCGCTTTTGCGCCCAA --mg 1000 --format json" \
+    "restrict $work/p.gb --per-site --digest --format json"; do
+    # shellcheck disable=SC2086
+    "$tavrel" $args 2>/dev/null | python3 -c 'import json, sys; json.load(sys.stdin)' 2>/dev/null || fail "json: $args"
+  done
+fi
+printf '>gc\n%s\n' "$(printf 'GC%.0s' $(seq 1 2500))" >"$work/gc.fa"
+for curve in stability dg tm gc; do
+  "$tavrel" graph "$work/gc.fa" --curve $curve --window 2000 >"$work/g.tsv" 2>"$work/err" || fail "graph-$curve: $(cat "$work/err")"
+  awk -F'\t' '/^# minimum/ { lo = $2 } /^# maximum/ { hi = $2 } NR > 6 { v = $2 + 0; if (n++ == 0 || v < mn) mn = v; if (n == 1 || v > mx) mx = v }
+    END { if (lo + 0 != mn || hi + 0 != mx || lo + 0 > hi + 0) { print "header " lo ".." hi ", values " mn ".." mx; exit 1 } }' "$work/g.tsv" >"$work/check" ||
+    fail "graph-header-$curve: $(cat "$work/check")"
+done
+expect_ok graph-long-window $'\n1\t-4394\\.2\n2\t-4394\\.1\n' "$tavrel" graph "$work/gc.fa" --curve stability --window 2000
+
+# Lists: one row per input in input order, names carried through.
+printf 'first ACGTACGTAGCTAGCTAG\nGGGCCCAAATTT\n# skipped\n\n' >"$work/oligos.txt"
+expect_ok thermo-list $'^name\toligo\tlength\tdH_kcal_mol\tdS_cal_mol_K\tdG_kcal_mol\tTm_C\nfirst\tACGTACGTAGCTAGCTAG\t18\t.*\n2\tGGGCCCAAATTT\t12\t' "$tavrel" thermo --input "$work/oligos.txt"
+expect_ok thermo-list-stdin $'\nb\tGGGG\t4\t' "$tavrel" thermo --input - < <(printf '>a\nAC\nGT\n>b\nGGGG\n')
+expect_ok hairpin-list $'^name\tlength\tfound\tdG_kcal_mol\tTm_C\tpairs\tstart\tend\tend3_dG_kcal_mol\tend3_Tm_C\nh\t12\tyes\t-3\\.56\t80\\.6\t4\t1\t12\t-3\\.56\t80\\.6$' "$tavrel" hairpin --input <(printf 'h GCGCTTTTGCGC\n')
+expect_ok dimer-list $'^name\tA\tB\tworst_3end_dG_kcal_mol\tanywhere_dG_kcal_mol\nx\tACGTTGCAAGGCTAGC\tGCTAGCCTTGCAACGT\t-20\\.98\t-20\\.98\n2\tTTTTTTGGCC\tAAAAAAAAA\t-2\\.98\t-3\\.62$' "$tavrel" dimer --input <(printf 'x ACGTTGCAAGGCTAGC GCTAGCCTTGCAACGT\nTTTTTTGGCC AAAAAAAAA\n')
+printf 'F1 ACGTTGCAAGGCTAGC\nR1 GCTAGCCTTGCAACGT\nP TTTTTTGGCC\n' >"$work/set.txt"
+expect_ok dimer-all-pairs $'\noligo\tF1\tR1\tP\nF1\t-6\\.73\t-20\\.98\t-2\\.72\nR1\t-20\\.98\t-4\\.00\t-\nP\t-2\\.72\t-\t-5\\.19\n# worst pairs\n# F1\tR1\t-20\\.98\n' "$tavrel" dimer --all-pairs "$work/set.txt"
+expect_ok thermo-dash-stdin $'^name\toligo\t.*\n1\tACGTAGCTAGCTAG\t14\t' "$tavrel" thermo - < <(printf 'ACGTAGCTAGCTAG\n')
+if command -v python3 >/dev/null; then
+  printf '>caf\xe9 \xe2\x82\xac\x01\nGAATTC\n' | "$tavrel" restrict - --enzymes EcoRI --format json |
+    python3 -c 'import json, sys; assert json.load(sys.stdin)[0]["sequence"] == "caf\ufffd \u20ac\x01"' 2>/dev/null ||
+    fail "json-bytes: a header that is not UTF-8 does not give valid JSON"
+fi
+expect_error list-bad-line ":2: expected 'SEQ' or 'NAME SEQ', found 'a b c'" "$tavrel" thermo --input <(printf 'ACGT\na b c\n') 
+expect_error list-bad-letter ":1: oligo 'ACGJ': 'J' is not a nucleotide code" "$tavrel" thermo --input <(printf 'ACGJ\n')
+expect_error list-empty "lists no oligo" "$tavrel" thermo --input <(printf '# nothing\n')
+expect_error list-and-args "either as arguments or with --input" "$tavrel" thermo ACGT --input "$work/oligos.txt"
+expect_error pairs-odd-fasta "pairs need an even number of FASTA records, not 3" "$tavrel" dimer --input <(printf '>a\nACGT\n>b\nACGT\n>c\nACGT\n')
+
+# Restriction digests: strand, cut positions and overhangs (REBASE offsets), fragments.
+expect_ok restrict-per-site $'^enzyme\tsite\tposition\tstrand\tcut_top\tcut_bottom\toverhang\nEcoRI\tGAATTC\t1\t\\+-\t1\t5\t5\' AATT\nEcoRI\tGAATTC\t17\t\\+-\t17\t21\t5\' AATT\nBamHI\tGGATCC\t9\t\\+-\t9\t13\t5\' GATC\nKpnI\tGGTACC\t' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,BamHI,KpnI --per-site
+printf 'AAGAGACCAAAAAAAAAAAAAAAAAGGTCTCAAAAAAAAAAAACTGCAGAA\n' >"$work/iis.txt"
+expect_ok restrict-type-iis $'\nBsaI\tGGTCTC\t3\t-\toutside\toutside\toutside\nBsaI\tGGTCTC\t26\t\\+\t32\t36\t5\' AAAA\nPstI\tCTGCAG\t44\t\\+-\t48\t44\t3\' TGCA$' "$tavrel" restrict "$work/iis.txt" --enzymes BsaI,PstI --per-site
+expect_ok restrict-digest-linear $'^fragment\tlength\tfirst\tlast\tleft_end\tright_end\n1\t8\t2\t9\tEcoRI\tBamHI\n2\t8\t10\t17\tBamHI\tEcoRI\n3\t5\t18\t22\tEcoRI\tend\n4\t1\t1\t1\tend\tEcoRI$' "$tavrel" restrict "$work/r.fa" --enzymes EcoRI,BamHI --digest
+expect_ok restrict-digest-circular $'\n1\t13\t18\t30\tEcoRI\tEcoRI\n2\t9\t1\t9\tEcoRI\tBamHI\n3\t8\t10\t17\tBamHI\tEcoRI$' "$tavrel" restrict "$work/p.gb" --enzymes EcoRI,BamHI --digest
+"$tavrel" restrict "$examples/NC_005816.fa" --circular --digest --enzymes EcoRI,BsaI,BglI |
+  awk -F'\t' 'NR > 2 { sum += $2; n++ } END { if (sum != 9609 || n != 7) { print "fragments " n ", total " sum; exit 1 } }' >"$work/check" ||
+  fail "restrict-digest-plasmid: $(cat "$work/check")"
+printf 'MyEco G^AATTC\nMyIIS GGTCTC(1/5)\nNoCut GGATCC\n' >"$work/cut-enzymes.txt"
+expect_ok restrict-file-cuts $'MyEco\tGAATTC\t1\t\\+-\t1\t5\t5\' AATT\n.*NoCut\tGGATCC\t9\t\\+-\t-\t-\tcannot cut' "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/cut-enzymes.txt" --per-site
+"$tavrel" restrict "$work/r.fa" --enzyme-file "$work/cut-enzymes.txt" --digest >/dev/null 2>"$work/err"
+grep -q "'NoCut' has no cut positions: it finds sites but cannot cut" "$work/err" || fail "restrict-no-cut-note: $(cat "$work/err")"
+printf 'Two (8/13)GACNNNNNNTGG(12/7)\n' >"$work/two-sided.txt"
+expect_error restrict-two-sided "cut on both sides of their site are not supported" "$tavrel" restrict "$work/r.fa" --enzyme-file "$work/two-sided.txt"
+expect_error restrict-two-marks "more than one cut mark" "$tavrel" restrict "$work/r.fa" --enzyme-file <(printf 'X G^AA^TTC\n')
+"$tavrel" restrict "$work/p.gb" --enzymes EcoRI,BamHI --svg "$work/map.svg" >/dev/null || fail "restrict-svg: exit status"
+grep -q '<circle' "$work/map.svg" && grep -q '>EcoRI 17<' "$work/map.svg" && grep -q '</svg>' "$work/map.svg" ||
+  fail "restrict-svg: no circular map with its sites"
+"$tavrel" restrict "$work/r.fa" --enzymes EcoRI --svg "$work/linear-map.svg" >/dev/null && ! grep -q '<circle' "$work/linear-map.svg" ||
+  fail "restrict-svg-linear: not a linear map"
+expect_error restrict-svg-dir "cannot write '$work/nodir/map.svg'" "$tavrel" restrict "$work/r.fa" --svg "$work/nodir/map.svg"
+expect_error restrict-linear-circular "give --circular or --linear, not both" "$tavrel" restrict "$work/r.fa" --circular --linear
+
+# Peer Tm models against Primer3 2.6.1's oligotm (recorded: -mv 50 -dv 1.5 -n 0.6 -d 250 -tp 1
+# with -sc 1 and -sc 0; -dv 0 -n 0 with -sc 2), within 0.1 C.
+while read -r oligo santalucia schildkraut owczarzy; do
+  for model in santalucia schildkraut owczarzy2004; do
+    case $model in
+      santalucia) want=$santalucia extra="--dntp 0.6" ;;
+      schildkraut) want=$schildkraut extra="--dntp 0.6" ;;
+      owczarzy2004) want=$owczarzy extra="--mg 0" ;;
+    esac
+    # shellcheck disable=SC2086
+    got=$("$tavrel" thermo "$oligo" --tm-model $model $extra --format json | grep -o '"Tm":[-0-9.]*' | cut -d: -f2)
+    awk -v a="$got" -v b="$want" 'BEGIN { d = a - b; exit !(a != "" && d < 0.1 && d > -0.1) }' ||
+      fail "tm-model-$model $oligo: $got, Primer3 $want"
+  done
+done <<'PRIMER3'
+AGCGGATAACAATTTCACACAGGA 62.751362 59.347458 55.451701
+ACGTACGTAGCTAGCTAG 55.036936 50.952693 48.957402
+GCGCGCGCAATT 54.313644 49.309574 49.673179
+TTTTTTTTTTTTTTTTTTTTTTAAAC 50.280723 46.425706 38.937201
+GGATCC -1.677256 -13.640394 -4.059859
+PRIMER3
+expect_ok tm-model-total '"Tm":64\.44' "$tavrel" thermo AGCGGATAACAATTTCACACAGGA --tm-model santalucia --dntp 0.6 --strand-conc total --format json
+expect_ok tm-model-dmso '"Tm":59\.75' "$tavrel" thermo AGCGGATAACAATTTCACACAGGA --tm-model santalucia --dntp 0.6 --dmso 5 --format json
+expect_error tm-model-unknown "--tm-model must be tavrel, santalucia" "$tavrel" thermo ACGT --tm-model melting
+expect_error tm-model-letters "the peer Tm models take A, C, G and T only" "$tavrel" thermo ACGN --tm-model santalucia
+expect_error tm-model-dntp-alone "go with a peer --tm-model" "$tavrel" thermo ACGT --dntp 0.6
+
+# Conventions: dG at 37 C unless --temp, the loop-scale warning, the version.
+[ "$("$tavrel" thermo AAAAA | cut -f5 | tail -1)" = "$("$tavrel" thermo AAAAA --temp 37 | cut -f5 | tail -1)" ] || fail "default-37"
+"$tavrel" hairpin GCGCTTTTGCGC --na 50 --mg 0 >/dev/null 2>"$work/err"
+grep -q "warning: .*hairpin loop scale is 0.007 (below 1 under 100 mM): hairpins are strongly suppressed; give Mg2+ with --mg" "$work/err" ||
+  fail "loop-scale-warning: $(cat "$work/err")"
+"$tavrel" hairpin GCGCTTTTGCGC 2>"$work/err" >/dev/null; [ ! -s "$work/err" ] || fail "loop-scale-no-warning: $(cat "$work/err")"
+expect_ok version '^tavrel [0-9]+\.[0-9]+\.[0-9]+$' "$tavrel" --version
+"$tavrel" help thermo | grep -q "1 M NaCl values" || fail "help-salt: thermo's help does not say dG is the 1 M value"
+
+# Safe output files: a planted link is never followed, the mode of a replaced file is kept,
+# a failed output leaves no file, concurrent runs do not collide, no temporary is left.
+mkdir "$work/out"
+printf 'keep' >"$work/out/victim"
+ln -s "$work/out/victim" "$work/out/curve.svg.tmp-tavrel"
+printf 'old' >"$work/out/curve.svg"
+chmod 600 "$work/out/curve.svg"
+"$tavrel" graph "$work/t.fa" --curve gc --window 4 --svg "$work/out/curve.svg" >/dev/null || fail "svg-write: exit status"
+[ "$(cat "$work/out/victim")" = keep ] || fail "svg-write: followed a planted link"
+[ "$(stat -c %a "$work/out/curve.svg")" = 600 ] || fail "svg-write: mode $(stat -c %a "$work/out/curve.svg"), not 600"
+grep -q '</svg>' "$work/out/curve.svg" || fail "svg-write: not replaced"
+if [ -w /dev/full ]; then
+  "$tavrel" graph "$work/t.fa" --curve gc --window 4 --svg "$work/out/full.svg" >/dev/full 2>/dev/null && fail "svg-full: succeeded"
+  [ ! -e "$work/out/full.svg" ] || fail "svg-full: wrote the SVG although the output failed"
+fi
+for i in $(seq 1 12); do
+  "$tavrel" graph "$examples/NC_005816.fa" --curve gc --window 20 --svg "$work/out/same.svg" >/dev/null 2>>"$work/out/errors" &
+done
+wait
+[ ! -s "$work/out/errors" ] || fail "svg-concurrent: $(head -2 "$work/out/errors")"
+grep -q '</svg>' "$work/out/same.svg" || fail "svg-concurrent: no complete SVG"
+# A run ended by a signal (here SIGPIPE: the reader of the output goes away) leaves no file.
+{ printf '>long\n'; for i in $(seq 1 40); do printf 'ACGTTGCAAGGCTAGC%.0s' $(seq 1 500); printf '\n'; done; } >"$work/long.fa"
+"$tavrel" graph "$work/long.fa" --curve gc --window 20 --svg "$work/out/piped.svg" 2>/dev/null | head -1 >/dev/null
+[ ! -e "$work/out/piped.svg" ] || fail "svg-sigpipe: wrote the SVG although the output pipe closed"
+expect_error svg-bad-input "'Q' is not a nucleotide code" "$tavrel" restrict "$work/bad.txt" --svg "$work/out/bad.svg"
+[ ! -e "$work/out/bad.svg" ] || fail "svg-bad-input: wrote a map"
+[ -z "$(find "$work/out" -name '.*tavrel-*')" ] || fail "svg: a temporary file was left behind"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the tool's fuzz target (tests/fuzz/cli_fuzz.cpp: sequence, list, protein, enzyme,
+# pattern and settings files, options and conditions, regions, sites and patterns) with
+# clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, and runs it for the
+# given number of seconds (default 300). Needs clang (Debian's clang-14 and
+# libclang-rt-14-dev) and zlib1g-dev. Not part of CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-300}
+out=build-fuzz
+mkdir -p "$out/corpus-cli"
+shopt -s nullglob
+sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/search/*.cpp src/pairs/*.cpp
+  src/template/*.cpp src/restriction/*.cpp)
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -Isrc -I. tests/fuzz/cli_fuzz.cpp cli/common.cpp cli/input.cpp cli/restriction_cli.cpp cli/search_cli.cpp \
+  "${sources[@]}" -lz -o "$out/cli_fuzz"
+"$out/cli_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=5 -rss_limit_mb=4096 "$out/corpus-cli"
