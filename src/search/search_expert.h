@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pairs/pair_search_state.h"
+#include "pairs/penalty_terms.h"
 #include "priming/hfps_expert.h"
 #include "search/list.h"
 #include "search/records.h"
@@ -167,6 +168,9 @@ class SearchExpert {
   // Cover mode: covered and uncovered stretches and the gaps still open.
   CoverState& coverState() { return mCoverState; }
   const CoverState& coverState() const { return mCoverState; }
+  // The penalty terms of the results the pair search admitted (when turned on).
+  PenaltyLog& penaltyLog() { return mPenaltyLog; }
+  const PenaltyLog& penaltyLog() const { return mPenaltyLog; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -199,6 +203,7 @@ class SearchExpert {
   PairSearchState mPairSearch;
   TemplateStructure mTemplateStructure;
   CoverState mCoverState;
+  PenaltyLog mPenaltyLog;
 
   std::atomic<std::int32_t> mInterruptMask{0};
 };
