@@ -64,4 +64,15 @@ public class SearchExpert {
     public native void findHairpinLoopsInTemplate();
     public native void exportTemplateLoops();
     public native void importTemplateLoops();
+    // Scores of hand-made pairs, triples and quadruples.
+    public native short getPairScore(byte[] upper, int upperPos, short upperScore,
+                                     byte[] lower, int lowerPos, short lowerScore);
+    public native short getTripleScore(byte[] upper, int upperPos, short upperScore,
+                                       byte[] lower, int lowerPos, short lowerScore,
+                                       byte[] probe, int probePos, short probeScore,
+                                       boolean probeIsUpper);
+    public native short getQuadrupleScore(byte[] outerUpper, int outerUpperPos, short outerUpperScore,
+                                          byte[] outerLower, int outerLowerPos, short outerLowerScore,
+                                          byte[] innerUpper, int innerUpperPos, short innerUpperScore,
+                                          byte[] innerLower, int innerLowerPos, short innerLowerScore);
 }
