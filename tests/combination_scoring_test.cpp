@@ -2,6 +2,8 @@
 // of the pair search's results.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -232,8 +234,31 @@ TEST(CombinationScoring, QuadruplesInTheWrongOrderScoreZero) {
   }
 }
 
+// The natives hand over any position: far outside the template nothing is read there and
+// nothing overflows.
+TEST(CombinationScoring, PositionsFarOutsideTheTemplate) {
+  Engine x(400, Method::TaqMan);
+  x.settings.params.mPenalize = true;
+  x.setUp();
+  scanTemplateLoops(x.engine);
+  Oligos o;
+  const std::int32_t far[] = {INT32_MIN, -1000, -5, 395, 100000, INT32_MAX - 10, INT32_MAX};
+  for (std::int32_t a : far) {
+    for (std::int32_t b : far) {
+      const ScoredOligo u = o.make("ACGTACGTACGTACGTACGT", a, 800);
+      const ScoredOligo l = o.make("TTGCATGCAAGTCCGATCGA", b, 800);
+      const ScoredOligo p = o.make("GGATCCAAGCTTGCATGCCTGCAG", a / 2 + b / 2, 800);
+      const float pair = pairScore(x.engine, u, l);
+      EXPECT_GE(pair, 0.0f);
+      EXPECT_LE(pair, 800.0f);
+      EXPECT_GE(tripleScore(x.engine, u, l, p, true), 0.0f);
+      EXPECT_GE(quadrupleScore(x.engine, u, l, p, l), 0.0f);
+    }
+  }
+}
+
 TEST(CombinationScoring, LeavesResultsAndCountersAloneAndNeverRejectsForALoop) {
-  Engine x(1500, Method::CompatiblePairs);
+  Engine x(1000, Method::CompatiblePairs);
   x.settings.strand.mMinOligoLength = 20;
   x.settings.strand.mMaxOligoLength = 22;
   x.setUp();
@@ -252,12 +277,12 @@ TEST(CombinationScoring, LeavesResultsAndCountersAloneAndNeverRejectsForALoop) {
   x.engine.mplxParams().mTemplateLoopDGLim = 100.0f;
   Oligos o;
   const ScoredOligo u = o.make(x.site(10, 20, true), 10, 900);
-  const ScoredOligo l = o.make(x.site(1450, 20, false), 1450, 900);
+  const ScoredOligo l = o.make(x.site(950, 20, false), 950, 900);
   PenaltyBreakdown b;
   EXPECT_GT(pairScore(x.engine, u, l, &b), 0.0f);
   EXPECT_EQ(b.terms.at(0).name, PenaltyName::kTemplateLoops);
-  tripleScore(x.engine, u, l, o.make(x.site(700, 24, true), 700, 900), true);
-  quadrupleScore(x.engine, u, l, o.make(x.site(50, 20, true), 50, 900), o.make(x.site(1400, 20, false), 1400, 900));
+  tripleScore(x.engine, u, l, o.make(x.site(500, 24, true), 500, 900), true);
+  quadrupleScore(x.engine, u, l, o.make(x.site(50, 20, true), 50, 900), o.make(x.site(900, 20, false), 900, 900));
 
   EXPECT_EQ(x.engine.sets()->count(), count);
   EXPECT_EQ(x.engine.pairTests(), tests);

@@ -19,7 +19,7 @@
 
 namespace tavrel {
 
-struct Oligo;
+class Oligo;
 
 // Names of the terms.
 namespace PenaltyName {
