@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/common.h"
+#include "cli/design_drawing.h"
 #include "cli/search_cli.h"
 #include "pairs/candidate_tests.h"
 #include "pairs/pair_search.h"
@@ -41,32 +42,23 @@ const char* kUsage =
     "  --max N            keep at most N results per record (default 50)\n"
     "  --stems A,B        beacon stems\n"
     "  --threads N        design records in parallel (output is the same as with one)\n"
-    "  --format F         tsv (default) or json\n";
+    "  --svg OUT.svg      also draw each template with its selected region and the top ten\n"
+    "                     results: products, primers, probes and the template loops that\n"
+    "                     lowered their scores\n"
+    "  --format F         tsv (default) or json\n"
+    "\n"
+    "Each result lists the penalty terms that lowered its score (column `penalties`, as\n"
+    "name=value pairs; JSON: an array of {term, value}).\n";
 
-// SEQ@POS: the letters and the 0-based position.
-std::pair<std::string, std::int32_t> savedOption(const Options& options, const std::string& name) {
-  const std::string text = options.get(name, "");
-  const auto at = text.find('@');
-  if (at == std::string::npos || at == 0) throw CliError("--" + name + " must be SEQ@POS");
-  const std::string letters = parseOligo(text.substr(0, at), "--" + name);
-  if (letters.size() > 255) throw CliError("--" + name + ": a primer has at most 255 letters");
-  long pos = 0;
-  try {
-    std::size_t used = 0;
-    pos = std::stol(text.substr(at + 1), &used);
-    if (used != text.size() - at - 1) throw std::invalid_argument(text);
-  } catch (const std::logic_error&) {
-    throw CliError("--" + name + ": '" + text.substr(at + 1) + "' is not a position");
-  }
-  if (pos < 1) throw CliError("--" + name + ": positions start at 1");
-  return {letters, static_cast<std::int32_t>(pos - 1)};
-}
+// Results drawn per record by --svg.
+constexpr std::size_t kDrawnResults = 10;
 
 struct Job {
   SearchSettings settings;
   std::optional<std::pair<long, long>> region;
   std::optional<std::pair<std::string, std::int32_t>> savedForward, savedReverse;
   bool cover = false;
+  bool drawing = false;
 };
 
 struct OligoView {
@@ -84,6 +76,10 @@ struct ResultRow {
   double gc = 0;
   double penalty = 0;
   std::vector<std::pair<std::string, OligoView>> oligos;
+  // The terms that lowered the score (none recorded: empty).
+  PenaltyBreakdown terms;
+  // For the drawing: the template loops that lowered the score.
+  std::vector<DrawnLoop> loops;
 };
 
 OligoView viewOf(const SearchExpert& e, const Oligo* o, bool upper) {
@@ -128,6 +124,7 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   }
   setup.params.mCover = job.cover;
   engine.setup(setup, true);
+  engine.penaltyLog().enable(true);
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);
@@ -177,6 +174,18 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
     // The pair score is the mean of the primer scores less the penalties.
     const double mean = (forward.score + reverse.score) / 2.0;
     row.penalty = std::max(0.0, mean - row.score);
+    if (const PenaltyBreakdown* terms = engine.penaltyLog().find({u, l, pu, pl})) {
+      row.terms = *terms;
+      // The mean as scored: a probe counts four times.
+      row.penalty = std::max(0.0, static_cast<double>(terms->start) - row.score);
+    }
+    if (job.drawing && forward.present && reverse.present && engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
+      std::vector<std::size_t> counted;
+      bool stop = false;
+      templateLoopPenalty(engine, forward.pos, forward.length, reverse.pos, reverse.length, stop, &counted);
+      const auto loops = engine.templateStructure().templateLoops();
+      for (std::size_t k : counted) row.loops.push_back({loops[k].pos, loops[k].cpos, loops[k].dG});
+    }
     rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.score > b.score; });
@@ -185,7 +194,8 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
 
 int run(const std::vector<std::string>& args) {
   Options options(args,
-                  {"with-forward", "with-reverse", "region", "product", "params", "max", "stems", "threads", "format"},
+                  {"with-forward", "with-reverse", "region", "product", "params", "max", "stems", "threads", "format",
+                   "svg"},
                   {"taqman", "beacon", "nested", "cover"});
   if (options.positional().size() != 1) throw CliError("give one template file (see `tavrel help design`)");
   const Format format = formatFrom(options);
@@ -201,13 +211,15 @@ int run(const std::vector<std::string>& args) {
   if (options.has("nested")) s.method = Method::NestedPrimers;
   if (options.has("with-forward")) {
     s.method = Method::CompatibleWithForward;
-    job.savedForward = savedOption(options, "with-forward");
+    job.savedForward = oligoAtOption(options, "with-forward");
   }
   if (options.has("with-reverse")) {
     s.method = Method::CompatibleWithReverse;
-    job.savedReverse = savedOption(options, "with-reverse");
+    job.savedReverse = oligoAtOption(options, "with-reverse");
   }
   job.cover = options.has("cover");
+  job.drawing = options.has("svg");
+  if (job.drawing && options.get("svg", "").empty()) throw CliError("--svg needs a file name");
   if (job.cover && s.method != Method::CompatiblePairs) throw CliError("--cover designs plain primer pairs only");
   if (options.has("region")) {
     const auto [a, b] = rangeOption(options, "region");
@@ -260,6 +272,35 @@ int run(const std::vector<std::string>& args) {
   for (const std::string& e : errors)
     if (!e.empty()) throw CliError(e);
 
+  if (job.drawing) {
+    std::vector<DrawnRecord> drawn;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      DrawnRecord d;
+      d.name = records[r].name;
+      d.length = static_cast<std::int32_t>(records[r].letters.size());
+      if (job.region)
+        d.selected.emplace_back(static_cast<std::int32_t>(job.region->first - 1),
+                                static_cast<std::int32_t>(job.region->second - 1));
+      int rank = 0;
+      for (const ResultRow& row : results[r]) {
+        if (static_cast<std::size_t>(rank) == kDrawnResults) break;
+        DrawnResult result;
+        result.rank = ++rank;
+        result.score = row.score;
+        for (const auto& [role, v] : row.oligos)
+          if (v.present) result.oligos.push_back({role, v.pos, v.length, v.upper});
+        const OligoView& forward = row.oligos[0].second;
+        const OligoView& reverse = row.oligos[1].second;
+        result.productFirst = forward.pos;
+        result.productLast = reverse.pos + reverse.length - 1;
+        result.loops = row.loops;
+        d.results.push_back(std::move(result));
+      }
+      drawn.push_back(std::move(d));
+    }
+    writeFileAtomically(options.get("svg", ""), drawDesignSvg(drawn));
+  }
+
   std::ostringstream out;
   const bool many = records.size() > 1;
   if (format == Format::Tsv) {
@@ -269,7 +310,7 @@ int run(const std::vector<std::string>& args) {
       const std::string& role = results[0][0].oligos[k].first;
       out << '\t' << role << "_pos\t" << role << "_len\t" << role << "_seq\t" << role << "_Tm\t" << role << "_score";
     }
-    out << '\n';
+    out << "\tpenalties\n";
     for (std::size_t r = 0; r < records.size(); ++r) {
       if (!many) out << "# " << records[r].name << " (" << records[r].letters.size() << " letters)\n";
       int rank = 0;
@@ -285,7 +326,7 @@ int run(const std::vector<std::string>& args) {
           out << '\t' << v.pos + 1 << '\t' << v.length << '\t' << v.letters << '\t' << fixed(v.tm, 1) << '\t'
               << static_cast<long>(v.score);
         }
-        out << '\n';
+        out << '\t' << penaltiesTsv(&row.terms) << '\n';
       }
     }
   } else {
@@ -298,7 +339,8 @@ int run(const std::vector<std::string>& args) {
         out << (rank ? "," : "");
         ++rank;
         out << "{\"rank\":" << rank << ",\"score\":" << row.score << ",\"product\":" << row.product
-            << ",\"product_GC\":" << fixed(row.gc, 1) << ",\"penalty\":" << fixed(row.penalty, 1);
+            << ",\"product_GC\":" << fixed(row.gc, 1) << ",\"penalty\":" << fixed(row.penalty, 1)
+            << ",\"penalties\":" << penaltiesJson(&row.terms);
         for (const auto& [role, v] : row.oligos) {
           out << ",\"" << role << "\":";
           if (!v.present) {

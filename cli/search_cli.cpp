@@ -121,4 +121,38 @@ std::pair<long, long> rangeOption(const Options& options, const std::string& nam
   }
 }
 
+std::pair<std::string, std::int32_t> oligoAtOption(const Options& options, const std::string& name) {
+  const std::string text = options.get(name, "");
+  const auto at = text.find('@');
+  if (at == std::string::npos || at == 0) throw CliError("--" + name + " must be SEQ@POS");
+  const std::string letters = parseOligo(text.substr(0, at), "--" + name);
+  if (letters.size() > 255) throw CliError("--" + name + ": a primer has at most 255 letters");
+  long pos = 0;
+  try {
+    std::size_t used = 0;
+    pos = std::stol(text.substr(at + 1), &used);
+    if (used != text.size() - at - 1) throw std::invalid_argument(text);
+  } catch (const std::logic_error&) {
+    throw CliError("--" + name + ": '" + text.substr(at + 1) + "' is not a position");
+  }
+  if (pos < 1) throw CliError("--" + name + ": positions start at 1");
+  if (pos > 2000000000L) throw CliError("--" + name + ": position " + std::to_string(pos) + " is too large");
+  return {letters, static_cast<std::int32_t>(pos - 1)};
+}
+
+std::string penaltiesTsv(const PenaltyBreakdown* terms) {
+  if (terms == nullptr || terms->terms.empty()) return "-";
+  std::string out;
+  for (const PenaltyTerm& t : terms->terms) out += (out.empty() ? "" : ",") + t.name + "=" + fixed(t.value, 1);
+  return out;
+}
+
+std::string penaltiesJson(const PenaltyBreakdown* terms) {
+  std::string out = "[";
+  if (terms != nullptr)
+    for (const PenaltyTerm& t : terms->terms)
+      out += (out.size() > 1 ? "," : "") + std::string("{\"term\":") + jsonString(t.name) + ",\"value\":" + fixed(t.value, 1) + "}";
+  return out + "]";
+}
+
 }  // namespace tavrel::cli

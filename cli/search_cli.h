@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/common.h"
+#include "pairs/penalty_terms.h"
 #include "search/search_settings.h"
 #include "util/progress.h"
 
@@ -46,5 +47,14 @@ void applySubsearchOptions(const Options& options, SearchSettings& settings);
 std::pair<long, long> rangeOption(const Options& options, const std::string& name);
 // The short names, for usage texts.
 const char* subsearchNamesHelp();
+
+// An oligo given as SEQ@POS: its letters (5' to 3', at most 255) and the 0-based position of
+// its site's first template letter (POS counts from 1). CliError naming the option otherwise.
+std::pair<std::string, std::int32_t> oligoAtOption(const Options& options, const std::string& name);
+
+// The penalty terms that lowered a score: "name=value,name=value" (one decimal) for a TSV
+// column, "-" when there are none; and a JSON array [{"term":name,"value":v},...].
+std::string penaltiesTsv(const PenaltyBreakdown* terms);
+std::string penaltiesJson(const PenaltyBreakdown* terms);
 
 }  // namespace tavrel::cli

@@ -498,6 +498,31 @@ expect_error svg-bad-input "'Q' is not a nucleotide code" "$tavrel" restrict "$w
 [ ! -e "$work/out/bad.svg" ] || fail "svg-bad-input: wrote a map"
 [ -z "$(find "$work/out" -name '.*tavrel-*')" ] || fail "svg: a temporary file was left behind"
 
+# score: hand-made combinations on r1 of two.fa (a primer pair the design ranks first)
+fwd=CGACAGATGCAGGTTGACTGG rev=GGTCTGATATGCGTCACGTTG
+head -2 "$work/two.fa" >"$work/r1.fa"
+expect_ok score-pair $'^r1\tpair\t993\t993.0\t234\t-\t-\t450\t21\t' "$tavrel" score --forward "$fwd@450" --reverse "$rev@663" "$work/r1.fa"
+expect_ok score-overlap $'^r1\tpair\t0\t[0-9.]+\t0\t-\tthe primers overlap' "$tavrel" score --forward "$fwd@450" --reverse "$rev@460" "$work/r1.fa"
+expect_ok score-triple $'^r1\ttriple\t[0-9]+\t[0-9.]+\t234\t[^\t]*primer_probe_Tm=' "$tavrel" score --forward "$fwd@450" --reverse "$rev@663" --probe "$(tail -1 "$work/r1.fa" | cut -c560-583)@560" "$work/r1.fa"
+expect_ok score-wrong-order '"kind":"quadruple","score":0,.*"cut_off":"the primers are not in the order' "$tavrel" score --forward "$fwd@450" --reverse "$rev@663" --inner-forward "$fwd@400" --inner-reverse "$rev@600" --format json "$work/r1.fa"
+printf 'OK_TemplateLoopDG = -1\n' >"$work/loops.txt"
+expect_ok score-loops $'\ttemplate_loops=[0-9.]+\t' "$tavrel" score --forward "$fwd@450" --reverse "$rev@663" --oligo-score 500 --params "$work/loops.txt" "$work/r1.fa"
+expect_error score-primers "give the primers" "$tavrel" score --forward "$fwd@450" "$work/r1.fa"
+expect_error score-probe-nested "not both" "$tavrel" score --forward "$fwd@450" --reverse "$rev@663" --probe "$fwd@500" --inner-forward "$fwd@460" --inner-reverse "$rev@600" "$work/r1.fa"
+expect_error score-beyond "the --reverse site ends after the sequence" "$tavrel" score --forward "$fwd@450" --reverse "$rev@690" "$work/r1.fa"
+expect_error score-position "positions start at 1" "$tavrel" score --forward "$fwd@0" --reverse "$rev@663" "$work/r1.fa"
+
+# design: the penalty terms of each result, and the drawing of the top results
+"$tavrel" design "$work/two.fa" --max 2 --params "$work/loops.txt" --svg "$work/design.svg" >"$work/design.tsv" 2>"$work/err" ||
+  fail "design-svg: exit status ($(cat "$work/err"))"
+grep -q $'\tpenalties$' "$work/design.tsv" || fail "design-penalties: no penalties column"
+awk -F'\t' 'NR > 1 && $NF !~ /^template_loops=[0-9.]+$/ { bad = 1 } END { exit bad }' "$work/design.tsv" ||
+  fail "design-penalties: a result without its template loop term"
+grep -q '</svg>' "$work/design.svg" 2>/dev/null || fail "design-svg: no complete SVG written"
+[ "$(grep -c '<title>template loop ' "$work/design.svg")" -gt 0 ] || fail "design-svg: no template loop drawn"
+[ "$(grep -c '<title>forward ' "$work/design.svg")" -eq 4 ] || fail "design-svg: not two forward primers per record"
+expect_error design-svg-dir "cannot write" "$tavrel" design "$work/two.fa" --max 2 --svg "$work/nodir/x.svg"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

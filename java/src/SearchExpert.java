@@ -73,4 +73,15 @@ public class SearchExpert {
     // Database import around createOligo and createAssociation.
     public native void initDBImport();
     public native void finalizeDBImport(Object listener, Object otherReader, Object consensusReader);
+    // Scores of hand-made pairs, triples and quadruples.
+    public native short getPairScore(byte[] upper, int upperPos, short upperScore,
+                                     byte[] lower, int lowerPos, short lowerScore);
+    public native short getTripleScore(byte[] upper, int upperPos, short upperScore,
+                                       byte[] lower, int lowerPos, short lowerScore,
+                                       byte[] probe, int probePos, short probeScore,
+                                       boolean probeIsUpper);
+    public native short getQuadrupleScore(byte[] outerUpper, int outerUpperPos, short outerUpperScore,
+                                          byte[] outerLower, int outerLowerPos, short outerLowerScore,
+                                          byte[] innerUpper, int innerUpperPos, short innerUpperScore,
+                                          byte[] innerLower, int innerLowerPos, short innerLowerScore);
 }

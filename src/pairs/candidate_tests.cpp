@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "chem/duplex.h"
 #include "chem/nucleotides.h"
@@ -141,11 +142,45 @@ std::int16_t storedScore(float score) {
   return static_cast<std::int16_t>(std::min(roundHalfAway(score), 32767.0f));
 }
 
+// The breakdown a test fills when the engine keeps the terms of admitted results.
+PenaltyBreakdown* breakdownFor(const SearchExpert& e, PenaltyBreakdown& b, float start) {
+  if (!e.penaltyLog().enabled()) return nullptr;
+  b.start = start;
+  return &b;
+}
+
+// The oligos of a result, as the penalty log keys them.
+PenaltyLog::Key penaltyKeyOf(const Set* s) {
+  if (const Pair* pair = asPair(s)) return {pair->mUpper, pair->mLower, nullptr, nullptr};
+  if (const Tuple* tuple = asTuple(s)) return {tuple->mUpper, tuple->mLower, tuple->mUpperProbe, tuple->mLowerProbe};
+  return {};
+}
+
+// Keeps the terms of a scored combination, whether or not it entered the list (a better
+// score replacing an entry in place answers false); now and then drops the combinations
+// that are neither a result nor waiting to come back.
+bool recorded(SearchExpert& e, bool admitted, const PenaltyBreakdown* terms, const Oligo* u, const Oligo* l,
+              const Oligo* pu, const Oligo* pl) {
+  if (terms == nullptr) return admitted;
+  PenaltyLog& log = e.penaltyLog();
+  log.record({u, l, pu, pl}, *terms);
+  if (log.wantsPruning()) {
+    std::set<PenaltyLog::Key> live;
+    if (e.sets())
+      for (auto* node = e.sets()->head(); node != nullptr; node = node->mNext) live.insert(penaltyKeyOf(node->mElement));
+    if (const auto& displaced = e.pairSearch().mDisplaced)
+      for (auto* node = displaced->head(); node != nullptr; node = node->mNext)
+        live.insert(penaltyKeyOf(node->mElement->mEntry));
+    log.retain([&](const PenaltyLog::Key& k) { return live.count(k) > 0; });
+  }
+  return admitted;
+}
+
 // The template loop step: with the template-structure sub-search on, rejects (and stops the
 // partners of the current outer oligo) when a loop inside the product is more stable than
 // the multiplex limit, otherwise subtracts the capped loop penalty.
 bool templateLoopStep(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
-                      float& score) {
+                      float& score, PenaltyBreakdown* terms) {
   if (!e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) return true;
   bool stop = true;
   const float penalty = templateLoopPenalty(e, u, lu, l, ll, stop);
@@ -154,19 +189,19 @@ bool templateLoopStep(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int
     return false;
   }
   countSetTest(e, SetTest::HighSecondaryStructureRegions);
-  score -= cappedTerm(penalty, e.params().mMaxPenalty_TemplateLoopDG);
+  score -= noted(terms, PenaltyName::kTemplateLoops, cappedTerm(penalty, e.params().mMaxPenalty_TemplateLoopDG));
   return true;
 }
 
 // The TaqMan window of a probe of melting temperature tp with the two primers, upper first;
 // each primer's primer-probe term is subtracted once it has passed.
-bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float& score) {
+bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float& score, PenaltyBreakdown* terms) {
   const MplxParams& m = e.mplxParams();
   for (float tm : {tmUpper, tmLower}) {
     const float d = tp - tm;
     if (d < m.mPrimerProbeDiff - m.mPrimerProbeDiffRange || d > m.mPrimerProbeDiff + m.mPrimerProbeDiffRange)
       return false;
-    score -= primerProbePenalty(e.params(), d, m.mPrimerProbeDiff);
+    score -= noted(terms, PenaltyName::kPrimerProbeTm, primerProbePenalty(e.params(), d, m.mPrimerProbeDiff));
   }
   countSetTest(e, SetTest::PrimerProbeDiff);
   return true;
@@ -355,7 +390,7 @@ bool admissionChangesNothing(SearchExpert& e, std::int16_t score) {
 }  // namespace
 
 float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
-                          bool& stop) {
+                          bool& stop, std::vector<std::size_t>* counted) {
   const bool stopAtFirst = stop;
   stop = false;
   std::span<TemplateLoop> loops = e.templateStructure().templateLoops();
@@ -438,10 +473,14 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
   }
 
   float penalty = 0.0f;
-  for (TemplateLoop& r : loops) {
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    TemplateLoop& r = loops[k];
     if (markOf(r) <= 0) continue;
     setMark(r, 0);
-    if (r.dG < p.mOK_TemplateLoopDG) penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
+    if (r.dG < p.mOK_TemplateLoopDG) {
+      penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
+      if (counted != nullptr) counted->push_back(k);
+    }
   }
   return penalty;
 }
@@ -552,13 +591,15 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   if (upper == nullptr || lower == nullptr) return false;
   const SearchParameters& p = e.params();
   float score = (upper->mScore + lower->mScore) * 0.5f;
+  PenaltyBreakdown breakdown;
+  PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
   ++e.pairTests();
 
   // Cover mode: a product inside one covered stretch adds nothing.
   const auto& covered = e.coverState().mCovered;
   if (p.mCover && covered && !covered->notWithinOneInterval(upper->mPos, lower->mPos + lower->mLength - 1))
     return false;
-  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms)) return false;
 
   const OligoTextBuffer upperTextBuffer(e, *upper, true);
   const std::string_view upperText = upperTextBuffer.view();
@@ -567,17 +608,17 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   const DimerCheck dimers = checkDimers(e, upperText, lowerText);
   if (!dimers.passes) return false;
   countSetTest(e, SetTest::Compatibility);
-  score -= cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs);
+  score -= noted(terms, PenaltyName::kDimers, cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs));
 
   const float gc = gcPercentOf(
       static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
-  score -= gcLowPenalty(p, gc);
-  score -= gcHighPenalty(p, gc);
-  score -= tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); });
+  score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
+  score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
+  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); }));
   const std::int16_t stored = storedScore(score);
   if (admissionChangesNothing(e, stored)) return false;
-  const bool admitted = addPair(e, upper, lower, stored, gc);
+  const bool admitted = recorded(e, addPair(e, upper, lower, stored, gc), terms, upper, lower, nullptr, nullptr);
   e.pairSearchCache().mMinKnown = false;
   return admitted;
 }
@@ -588,13 +629,15 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
   const SavedOligoInfo& saved = e.pairSearch().mSavedOligo;
   const std::int32_t ls = saved.length();
   float score = (saved.mScore + candidate->mScore) * 0.5f;
+  PenaltyBreakdown breakdown;
+  PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
   ++e.pairTests();
 
   const std::int32_t u = savedIsUpper ? saved.mPos : candidate->mPos;
   const std::int32_t lu = savedIsUpper ? ls : candidate->mLength;
   const std::int32_t l = savedIsUpper ? candidate->mPos : saved.mPos;
   const std::int32_t ll = savedIsUpper ? candidate->mLength : ls;
-  if (!templateLoopStep(e, u, lu, l, ll, score)) return false;
+  if (!templateLoopStep(e, u, lu, l, ll, score, terms)) return false;
 
   const OligoTextBuffer candidateTextBuffer(e, *candidate, !savedIsUpper);
   const std::string_view candidateText = candidateTextBuffer.view();
@@ -602,7 +645,7 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
                                          : checkDimers(e, candidateText, saved.mSequence);
   if (!dimers.passes) return false;
   countSetTest(e, SetTest::Compatibility);
-  score -= cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs);
+  score -= noted(terms, PenaltyName::kDimers, cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs));
 
   // Product letters beyond the template on the saved oligo's side count as the expected G
   // and C content per letter.
@@ -611,13 +654,16 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
   std::int64_t outside = savedIsUpper ? -(std::int64_t{saved.mPos} + ls) : std::int64_t{saved.mPos} - e.sequenceLength();
   outside = std::max<std::int64_t>(outside, 0);
   const float gc = gcPercentOf(static_cast<float>(count) + static_cast<float>(outside) * p.mGCContent, length);
-  score -= gcLowPenalty(p, gc);
-  score -= gcHighPenalty(p, gc);
-  score -= tmOrPEPenalty(
+  score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
+  score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
+  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
       p, candidate->mTm, saved.mTm, [&] { return perfectPE(e, std::string(candidateText)); },
-      [&] { return static_cast<std::int32_t>(saved.mPE); });
-  return savedIsUpper ? addPair(e, nullptr, candidate, storedScore(score), gc)
-                      : addPair(e, candidate, nullptr, storedScore(score), gc);
+      [&] { return static_cast<std::int32_t>(saved.mPE); }));
+  return savedIsUpper
+             ? recorded(e, addPair(e, nullptr, candidate, storedScore(score), gc), terms, nullptr, candidate, nullptr,
+                        nullptr)
+             : recorded(e, addPair(e, candidate, nullptr, storedScore(score), gc), terms, candidate, nullptr, nullptr,
+                        nullptr);
 }
 
 bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
@@ -628,11 +674,13 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   const SearchParameters& p = e.params();
   PairSearchState& st = e.pairSearch();
   float score = ((upper->mScore + lower->mScore) + 4.0f * probe->mScore) / 6.0f;
+  PenaltyBreakdown breakdown;
+  PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
   ++e.pairTests();
 
   const bool beacons = isMethod(p.mSearchMethod, Method::Beacons);
   if (isMethod(p.mSearchMethod, Method::TaqMan)) {
-    if (!taqManWindow(e, probe->mTm, upper->mTm, lower->mTm, score)) return false;
+    if (!taqManWindow(e, probe->mTm, upper->mTm, lower->mTm, score, terms)) return false;
   } else if (beacons) {
     // The stem of the beacon against each primer.
     const MplxParams& m = e.mplxParams();
@@ -644,11 +692,11 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
         return false;
       term = std::max(term, loopPrimersPenalty(p, d));
     }
-    score -= term;
+    score -= noted(terms, PenaltyName::kLoopPrimersTm, term);
     countSetTest(e, SetTest::LoopPrimersDiff);
   }
-  score -= productSizePenalty(p, length);
-  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
+  score -= noted(terms, PenaltyName::kProductSize, productSizePenalty(p, length));
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms)) return false;
 
   // Arms of a beacon lie between the probe and the primers.
   const auto arm5 = beacons ? static_cast<std::int64_t>(p.m5BeaconProbe.size()) : 0;
@@ -657,7 +705,7 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   const std::int64_t farArm = probeIsUpper ? arm3 : arm5;
   const std::int64_t gapUpper = std::int64_t{probe->mPos} - (std::int64_t{upper->mPos} + upper->mLength) - nearArm;
   const std::int64_t gapLower = std::int64_t{lower->mPos} - (std::int64_t{probe->mPos} + probe->mLength) - farArm;
-  score -= gapPenalty(p, clampToInt32(std::min(gapUpper, gapLower)));
+  score -= noted(terms, PenaltyName::kGap, gapPenalty(p, clampToInt32(std::min(gapUpper, gapLower))));
 
   const OligoTextBuffer upperTextBuffer(e, *upper, true);
   const std::string_view upperText = upperTextBuffer.view();
@@ -669,16 +717,18 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
       !dimerStep(e, upperText, text, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
       !dimerStep(e, lowerText, text, TupleFailure::kLowerPrimerProbe, lowerPenalty))
     return false;
-  score -= cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs);
+  score -= noted(terms, PenaltyName::kDimers,
+                 cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs));
   countSetTest(e, SetTest::Compatibility);
 
   const float gc = gcPercentOf(
       static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
-  score -= gcLowPenalty(p, gc);
-  score -= gcHighPenalty(p, gc);
-  score -= tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); });
-  return addTriple(e, upper, lower, upperProbe, lowerProbe, storedScore(score), gc);
+  score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
+  score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
+  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); }));
+  return recorded(e, addTriple(e, upper, lower, upperProbe, lowerProbe, storedScore(score), gc), terms, upper, lower,
+                  upperProbe, lowerProbe);
 }
 
 bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) {
@@ -688,13 +738,16 @@ bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t le
   const SavedOligoInfo& probe = st.mSavedOligo;
   const std::int64_t s = probe.mPos, ls = probe.length();
   float score = ((upper->mScore + lower->mScore) + 4.0f * probe.mScore) / 6.0f;
+  PenaltyBreakdown breakdown;
+  PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
   ++e.pairTests();
 
-  if (!taqManWindow(e, probe.mTm, upper->mTm, lower->mTm, score)) return false;
-  score -= productSizePenalty(p, length);
-  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
-  score -= gapPenalty(p, clampToInt32(std::min(s - (std::int64_t{upper->mPos} + upper->mLength),
-                                               std::int64_t{lower->mPos} - (s + ls))));
+  if (!taqManWindow(e, probe.mTm, upper->mTm, lower->mTm, score, terms)) return false;
+  score -= noted(terms, PenaltyName::kProductSize, productSizePenalty(p, length));
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms)) return false;
+  score -= noted(terms, PenaltyName::kGap,
+                 gapPenalty(p, clampToInt32(std::min(s - (std::int64_t{upper->mPos} + upper->mLength),
+                                                     std::int64_t{lower->mPos} - (s + ls)))));
 
   const OligoTextBuffer upperTextBuffer(e, *upper, true);
   const std::string_view upperText = upperTextBuffer.view();
@@ -705,16 +758,18 @@ bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t le
       !dimerStep(e, upperText, probe.mSequence, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
       !dimerStep(e, lowerText, probe.mSequence, TupleFailure::kLowerPrimerProbe, lowerPenalty))
     return false;
-  score -= cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs);
+  score -= noted(terms, PenaltyName::kDimers,
+                 cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs));
   countSetTest(e, SetTest::Compatibility);
 
   const float gc = gcPercentOf(
       static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
-  score -= gcLowPenalty(p, gc);
-  score -= gcHighPenalty(p, gc);
-  score -= tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); });
-  return addTriple(e, upper, lower, nullptr, nullptr, storedScore(score), gc);
+  score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
+  score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
+  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); }));
+  return recorded(e, addTriple(e, upper, lower, nullptr, nullptr, storedScore(score), gc), terms, upper, lower,
+                  nullptr, nullptr);
 }
 
 bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, std::int32_t length) {
@@ -724,13 +779,16 @@ bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, 
   const SavedOligoInfo& su = st.mSelectedUpper;
   const SavedOligoInfo& sl = st.mSelectedLower;
   float score = ((su.mScore + sl.mScore) + 4.0f * probe->mScore) / 6.0f;
+  PenaltyBreakdown breakdown;
+  PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
   ++e.pairTests();
 
-  if (!taqManWindow(e, probe->mTm, su.mTm, sl.mTm, score)) return false;
-  score -= productSizePenalty(p, length);
-  if (!templateLoopStep(e, su.mPos, su.length(), sl.mPos, sl.length(), score)) return false;
-  score -= gapPenalty(p, clampToInt32(std::min(std::int64_t{probe->mPos} - su.mPos - su.length(),
-                                               std::int64_t{sl.mPos} - probe->mLength - probe->mPos)));
+  if (!taqManWindow(e, probe->mTm, su.mTm, sl.mTm, score, terms)) return false;
+  score -= noted(terms, PenaltyName::kProductSize, productSizePenalty(p, length));
+  if (!templateLoopStep(e, su.mPos, su.length(), sl.mPos, sl.length(), score, terms)) return false;
+  score -= noted(terms, PenaltyName::kGap,
+                 gapPenalty(p, clampToInt32(std::min(std::int64_t{probe->mPos} - su.mPos - su.length(),
+                                                     std::int64_t{sl.mPos} - probe->mLength - probe->mPos))));
 
   const std::string text = probeText(e, *probe, probeIsUpper);
   float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
@@ -738,14 +796,15 @@ bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, 
       !dimerStep(e, su.mSequence, text, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
       !dimerStep(e, sl.mSequence, text, TupleFailure::kLowerPrimerProbe, lowerPenalty))
     return false;
-  score -= cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs);
+  score -= noted(terms, PenaltyName::kDimers,
+                 cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs));
   countSetTest(e, SetTest::Compatibility);
 
   const float gc = gcPercentOf(static_cast<float>(productGCCount(e, su.mPos, 0, sl.mPos, 0)), length);
-  score -= gcLowPenalty(p, gc);
-  score -= gcHighPenalty(p, gc);
-  score -= tmOrPEPenalty(
-      p, su.mTm, sl.mTm, [&] { return perfectPE(e, su.mSequence); }, [&] { return perfectPE(e, sl.mSequence); });
+  score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
+  score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
+  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
+      p, su.mTm, sl.mTm, [&] { return perfectPE(e, su.mSequence); }, [&] { return perfectPE(e, sl.mSequence); }));
 
   // Appended as it is: the probes between two fixed primers do not compete for sites.
   auto* result = new Tuple();
@@ -755,7 +814,7 @@ bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, 
   if (!e.sets()) e.sets().reset(new List<Set*>());
   e.sets()->append(result);
   if (e.sets()->count() > p.mMaxPair) removeWorstSet(e);
-  return true;
+  return recorded(e, true, terms, nullptr, nullptr, probeIsUpper ? probe : nullptr, probeIsUpper ? nullptr : probe);
 }
 
 bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,
@@ -764,11 +823,15 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
   const SearchParameters& p = e.params();
   PairSearchState& st = e.pairSearch();
   float score = (upper->mScore + lower->mScore + innerUpper->mScore + innerLower->mScore) * 0.25f;
+  PenaltyBreakdown breakdown;
+  PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
   ++e.pairTests();
 
-  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score)) return false;
-  score -= gapPenalty(p, clampToInt32(std::int64_t{innerUpper->mPos} - upper->mLength - upper->mPos));
-  score -= gapPenalty(p, clampToInt32(std::int64_t{lower->mPos} - innerLower->mLength - innerLower->mPos));
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms)) return false;
+  score -= noted(terms, PenaltyName::kGap,
+                 gapPenalty(p, clampToInt32(std::int64_t{innerUpper->mPos} - upper->mLength - upper->mPos)));
+  score -= noted(terms, PenaltyName::kGap,
+                 gapPenalty(p, clampToInt32(std::int64_t{lower->mPos} - innerLower->mLength - innerLower->mPos)));
 
   const OligoTextBuffer uBuffer(e, *upper, true);
   const std::string_view u = uBuffer.view();
@@ -786,7 +849,8 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
       !cachedDimerStep(e, st.mLowerInnerDimerPenalty, l, u2, TupleFailure::kOuterLowerInnerUpper, pen3) ||
       !dimerStep(e, l2, u2, TupleFailure::kInnerLowerInnerUpper, pen1))
     return false;
-  score -= cappedTerm(std::max({pen6, pen5, pen4, pen2, pen3, pen1}), p.mMaxPenalty_3Dimer_Pairs);
+  score -= noted(terms, PenaltyName::kDimers,
+                 cappedTerm(std::max({pen6, pen5, pen4, pen2, pen3, pen1}), p.mMaxPenalty_3Dimer_Pairs));
   countSetTest(e, SetTest::Compatibility);
 
   const float gc = gcPercentOf(
@@ -794,13 +858,17 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
   const float innerGc = gcPercentOf(static_cast<float>(productGCCount(e, innerUpper->mPos, innerUpper->mLength,
                                                                       innerLower->mPos, innerLower->mLength)),
                                     innerLength);
-  score -= std::max(gcPenalty(p, gc), gcPenalty(p, innerGc));
+  const float outerGcTerm = gcPenalty(p, gc), innerGcTerm = gcPenalty(p, innerGc);
+  const float gcTerm = std::max(outerGcTerm, innerGcTerm);
+  const float gcOfTerm = outerGcTerm >= innerGcTerm ? gc : innerGc;
+  score -= noted(terms, gcLowPenalty(p, gcOfTerm) > 0.0f ? PenaltyName::kGCLow : PenaltyName::kGCHigh, gcTerm);
   const float outerTerm = tmOrPEPenalty(
       p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(u)); }, [&] { return perfectPE(e, std::string(l)); });
   const float innerTerm = tmOrPEPenalty(
       p, innerUpper->mTm, innerLower->mTm, [&] { return perfectPE(e, std::string(u2)); }, [&] { return perfectPE(e, std::string(l2)); });
-  score -= std::max(outerTerm, innerTerm);
-  return addQuadruple(e, upper, lower, innerUpper, innerLower, storedScore(score), gc, innerGc);
+  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, std::max(outerTerm, innerTerm));
+  return recorded(e, addQuadruple(e, upper, lower, innerUpper, innerLower, storedScore(score), gc, innerGc), terms,
+                  upper, lower, innerUpper, innerLower);
 }
 
 }  // namespace tavrel

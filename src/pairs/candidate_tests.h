@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/records.h"
 #include "search/search_expert.h"
@@ -52,9 +53,10 @@ std::int32_t productGCCount(const SearchExpert& e, std::int32_t u, std::int32_t 
 // Penalty of the template hairpin loops lying inside the product (u, lu) .. (l, ll); loops
 // that overlap a more stable loop near them (within the template window) do not count.
 // `stop` in: return 0 at the first loop more stable than the multiplex limit; out: whether
-// such a loop was met. Uncapped. 0 without template loop records.
+// such a loop was met. Uncapped. 0 without template loop records. `counted`, when given,
+// receives the indices of the loops that added to the penalty.
 float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
-                          bool& stop);
+                          bool& stop, std::vector<std::size_t>* counted = nullptr);
 
 // ---- oligo texts and priming efficiency ----
 

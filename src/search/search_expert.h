@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pairs/pair_search_state.h"
+#include "pairs/penalty_terms.h"
 #include "priming/hfps_expert.h"
 #include "search/list.h"
 #include "search/records.h"
@@ -173,6 +174,9 @@ class SearchExpert {
   StructureCache& structureCache() { return mStructureCache; }
   // Work tables of the pair search, open while one runs.
   PairSearchCache& pairSearchCache() { return mPairSearchCache; }
+  // The penalty terms of the results the pair search admitted (when turned on).
+  PenaltyLog& penaltyLog() { return mPenaltyLog; }
+  const PenaltyLog& penaltyLog() const { return mPenaltyLog; }
 
  private:
   void buildSelectedRegionFromWindows();
@@ -205,6 +209,7 @@ class SearchExpert {
   PairSearchState mPairSearch;
   TemplateStructure mTemplateStructure;
   CoverState mCoverState;
+  PenaltyLog mPenaltyLog;
 
   std::atomic<std::int32_t> mInterruptMask{0};
   StructureCache mStructureCache;
