@@ -61,10 +61,11 @@ struct Record {
 // Upper-cased letters of an oligo given on the command line; rejects anything that is not
 // a nucleotide code.
 std::string parseOligo(const std::string& text, const std::string& what);
-// The longest oligo the duplex searches (dimer, duplex) take. Their chain search is exact
-// and exhaustive over the runs of a diagonal, meant for oligos of tens of letters; long
-// repetitive sequences would make it run for hours.
-inline constexpr std::size_t kMaxDuplexOligo = 300;
+// The longest oligo the duplex searches (dimer, duplex) take. Their chain search grows
+// about as the cube of the length on the worst inputs measured (poly-G against (CCA)n,
+// periodic self-dimers, many-run diagonals): under half a second at this length, several
+// seconds at twice it.
+inline constexpr std::size_t kMaxDuplexOligo = 4000;
 // Rejects an oligo longer than kMaxDuplexOligo with a clear message.
 void checkDuplexLength(const std::string& letters, const std::string& what);
 
