@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
          const std::string top = randomOligo(rng, n);
          dimers(top, partnerFor(rng, top, "PPM"));
        }},
-      {"site duplex G(n) on (GGT)n site",
+      {"site duplex G(n) on a (CCA)n site",
        [&](int n) { siteDuplex(std::string(static_cast<std::size_t>(n), 'G'), repeat("CCA", n)); }},
       {"site duplex random, PPM site",
        [&](int n) {
