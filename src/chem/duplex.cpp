@@ -318,18 +318,26 @@ struct DiagonalScratch {
   std::vector<Candidate> candidates;
 };
 
-// All runs of the diagonal from k0, each with its dangling terms and dG (DNA only).
+// All runs of the diagonal from k0, each with its dangling terms and dG (DNA only). None
+// at a temperature so far outside any physical range that the dG of a chain of these runs
+// could leave the float range: chains would then tie at an infinite dG.
 void collectRuns(const DimerPair& pair, const PairTable& table, int k0, int p1, int p2, int n,
                  float temperature, std::vector<DuplexRecord>& runs) {
   runs.clear();
+  double hMax = 0, sMax = 0;
   for (int k = k0; k < n;) {
     DuplexRecord c;
     int stop = n;
     if (!scanRun(pair, TablePairing{table}, k, p1, p2, n, false, c, stop)) break;
     finishRun(pair, c, p1, p2, n, temperature);
+    // The run and the most its joins can add: two mismatches, terminal and dangling terms.
+    hMax += std::fabs(c.h) + 800;
+    sMax += std::fabs(c.s) + 2500;
     runs.push_back(std::move(c));
     k = stop;
   }
+  const double t = std::fabs(static_cast<double>(temperature) + 273.15) / 1000;
+  if (!(0.1 * (hMax + t * sMax) < 1e37)) runs.clear();
 }
 
 // The decision at run i (1 .. r-1) that makes the recursion build the chain with the fewest

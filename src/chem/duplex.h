@@ -95,7 +95,8 @@ float duplexDG(float h, float s, float temperature);
 // this is a fast equivalent: a dynamic programme over the runs, left to right, that keeps
 // for each run the chains ending there within a rounding window of the best one, so its
 // time grows about as the square of the number of runs (less where far joins are pruned).
-// Nothing is found in RNA mode, nor at a temperature that is not a finite number. A
+// Nothing is found in RNA mode, nor at a temperature that is not a finite number or so far
+// outside any physical range (beyond about 1e30 deg C) that a chain's dG could overflow. A
 // non-empty `best` is a chain the caller holds: it is continued by the recursion.
 void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int mode, int p1,
                           int p2, int n, float temperature, bool collect, bool rna);
