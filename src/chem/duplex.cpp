@@ -547,16 +547,19 @@ class ChainSearch {
 // search keeps the chains ending at k whose dG could still lead to the winner: those within
 // a window of the best dG ending at k. Two chains with the same sums keep the one the
 // recursion reaches first. A chain trailing the best one ending at the same run by more than
-// the window is dropped: every continuation adds the same terms to both, and the window
-// covers many times the float rounding by which two folds of the same terms from different
-// starting sums can drift apart (a few units in the last place at each power of two that
-// the sums cross), so the dropped chain can neither win nor tie.
+// the window is dropped: every continuation adds the same terms to both, and the window is
+// many times the float rounding by which two folds of the same terms from different
+// starting sums drift apart (a few units in the last place at each power of two that the
+// sums cross). This is an engineering bound, not a proof: the differential tests against
+// the recursion and the branch and bound have found no case where the dropped chain would
+// have won or tied.
 //
 // The predecessors of run k are found without trying every earlier run: a join across a
 // loop of six or more unpaired positions weights the facing terminal terms by 1, so its
 // exact dG change splits into a part of the earlier chain and a part of run k. Those chains
-// are kept in a min-heap on their part, and only the ones that can come within the window of the
-// best candidate are folded. The few runs closer than six positions are folded directly.
+// are kept in a min-heap on their part, and only the ones that can come within the window
+// of the best candidate are folded. The few runs closer than six positions are folded
+// directly.
 
 // Units in the last place of the largest sums of the diagonal that a kept chain may trail
 // the best one ending at the same run by.
