@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <random>
 #include <string>
@@ -537,20 +537,20 @@ TEST(DuplexChainSearch, MatchesTheBranchAndBoundOnLongerDiagonals) {
 TEST(DuplexChainSearch, LongAdversarialPairsStayFast) {
   // 2,000 letters: poly-G against (CCA)n (667 runs on the longest diagonals) and a partner
   // with two pairs and a mismatch repeated along the full diagonal. Each used to take
-  // minutes; the bound here is loose so that a loaded machine passes.
+  // minutes to hours; the bound on CPU time is loose so that sanitizer builds on a loaded
+  // machine pass (a Release build takes about 0.2 s).
   std::mt19937 rng(17);
   const std::string g(2000, 'G');
   const std::string cca = repeated("CCA", 2000);
   const std::string top = randomOligo(rng, 2000, "ACGT");
   const std::string bottom = partnerFor(rng, top, repeated("PPM", 2000));
-  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   DimerPair gPair = pairOf(g, cca);
   findDimers(gPair, kT37, false, false, false);
   DimerPair motifPair = pairOf(top, bottom);
   findDimers(motifPair, kT37, false, true, false);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 20.0);
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(seconds, 120.0);
   EXPECT_GE(gPair.slotC.pairs, 1300);
   EXPECT_GE(motifPair.slotC.pairs, 1000);
 }

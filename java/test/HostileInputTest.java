@@ -119,6 +119,6 @@ class HostileInputTest {
         new SearchExpert().duplexFormation(d, 37f, lnConc, saltTerm, false);
         assertTrue(d.middle.bp > 1000, "pairs " + d.middle.bp);
         double seconds = (System.nanoTime() - start) * 1e-9;
-        assertTrue(seconds < 30, seconds + " s");
+        assertTrue(seconds < 120, seconds + " s");  // about 0.3 s in a Release build
     }
 }
