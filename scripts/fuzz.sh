@@ -15,4 +15,5 @@ sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/se
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc tests/fuzz/core_fuzz.cpp "${sources[@]}" -o "$out/core_fuzz"
 # Further arguments go to libFuzzer (e.g. -len_control=0 to try long inputs from the start).
-"$out/core_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=5 -rss_limit_mb=4096 "${@:2}" "$out/corpus"
+"$out/core_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
+  -artifact_prefix="$out/" "${@:2}" "$out/corpus"

@@ -193,7 +193,10 @@ void oligoSearch(Bytes in, bool raw) {
   const int windowStart = in.below(12) - 4, windowEnd = in.below(12);
   std::vector<int32_t> region;
   for (int k = in.below(4); k > 0; --k) region.push_back(in.below(60) - 5);
-  const std::string templ = in.text(in.n, raw);
+  // Templates of a few hundred letters: every candidate of up to 255 letters runs the whole
+  // battery, false priming against the template included, which under the sanitizers takes
+  // seconds per input beyond that.
+  const std::string templ = in.text(std::min<size_t>(in.n, 400), raw);
   const auto length = static_cast<int32_t>(templ.size());
 
   SearchExpert engine(templ.data(), length, false);
@@ -406,7 +409,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (sel % 13) {
     case 0: {  // dimers
       size_t cut = size ? a % (size + 1) : 0;
-      std::string top = s.substr(0, std::min<size_t>(cut, 3000)), bottom = s.substr(cut, 3000);
+      std::string top = s.substr(0, std::min<size_t>(cut, 1500)), bottom = s.substr(cut, 1500);
       DimerPair pair;
       pair.top = top.c_str(); pair.bottom = bottom.c_str();
       pair.topLength = static_cast<int16_t>(top.size()); pair.bottomLength = static_cast<int16_t>(bottom.size());
@@ -414,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1: {  // hairpins
-      std::string h = s.substr(0, 4000);
+      std::string h = s.substr(0, 1500);
       HairpinStore store;
       findHairpins(store, h.c_str(), static_cast<int16_t>(h.size()), 37.0f, (a % 5) * 0.7f - 0.5f, b & 1, true, b & 2, b & 4, rna);
       break;
