@@ -95,10 +95,11 @@ Format formatFrom(const Options& options);  // --format tsv|json (default tsv)
 // a nucleotide code.
 std::string parseOligo(const std::string& text, const std::string& what);
 bool isNucleotideCode(char upper);
-// The longest oligo the duplex searches (dimer, duplex) take. Their chain search is exact
-// and exhaustive over the runs of a diagonal, meant for oligos of tens of letters; long
-// repetitive sequences would make it run for hours.
-inline constexpr std::size_t kMaxDuplexOligo = 300;
+// The longest oligo the duplex searches (dimer, duplex) take. Their chain search grows
+// about as the cube of the length on the worst inputs measured (poly-G against (CCA)n,
+// periodic self-dimers, many-run diagonals): under half a second at this length, several
+// seconds at twice it.
+inline constexpr std::size_t kMaxDuplexOligo = 4000;
 // Rejects an oligo longer than kMaxDuplexOligo with a clear message.
 void checkDuplexLength(const std::string& letters, const std::string& what);
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the core fuzz target with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it for the given number of seconds (default 300).
-# Needs clang (Debian's clang-14 and libclang-rt-14-dev). Not part of CI.
+# UndefinedBehaviorSanitizer, and runs it for the given number of seconds (default 300);
+# further arguments are passed to libFuzzer.
+# Needs clang (Debian's clang-14 and libclang-rt-14-dev). CI runs it for a minute
+# (.ci/run.d/fuzz.sh); a clean run ends with "Done N runs" and no crash file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -9,7 +11,9 @@ out=build-fuzz
 mkdir -p "$out/corpus"
 shopt -s nullglob
 sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/search/*.cpp src/pairs/*.cpp
-  src/template/*.cpp)
+  src/template/*.cpp src/restriction/*.cpp)
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc tests/fuzz/core_fuzz.cpp "${sources[@]}" -o "$out/core_fuzz"
-"$out/core_fuzz" -max_total_time="$seconds" -max_len=256 -timeout=15 -rss_limit_mb=4096 "$out/corpus"
+# Further arguments go to libFuzzer (e.g. -len_control=0 to try long inputs from the start).
+"$out/core_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
+  -artifact_prefix="$out/" "${@:2}" "$out/corpus"

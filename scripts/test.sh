@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the GoogleTest suites, the Java suites (JUnit under
 # -Xcheck:jni) and the tool's end-to-end checks, in the default and the Release configuration;
-# builds every target with clang; then runs the GoogleTest suites again under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Every build here treats warnings as errors (TAVREL_WERROR),
+# builds every target with clang; then runs the GoogleTest suites, and the Java suites that
+# hand the natives hostile arguments, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Every build here treats warnings as errors (TAVREL_WERROR),
 # which a plain user build does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +24,12 @@ ctest --test-dir build-release --output-on-failure -j"$jobs"
 cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DTAVREL_WERROR=ON
 cmake --build build-clang -j"$jobs"
 
+# The sanitizer tree also runs a few Java suites (those that hand the natives hostile
+# arguments) on the sanitized library, with the sanitizer runtimes preloaded into the JVM.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_WERROR=ON \
-  -DTAVREL_BUILD_JAVA_TESTS=OFF -DTAVREL_BUILD_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target tavrel_tests tavrel
+  -DTAVREL_BUILD_BENCH=OFF "-DTAVREL_JAVA_TEST_CLASSES=HostileInputTest;CalculatorTest;RestrictionTest;GraphTest"
+cmake --build build-asan -j"$jobs" --target tavrel_tests tavrel tavrel_jni tavrel_jni_test_support java_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^java_'
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -R '^java_'
 echo "all tests passed"

@@ -97,8 +97,8 @@ expect_error duplex-rna "covers DNA only" "$tavrel" duplex ACGTAC --template "$w
 expect_error duplex-no-template "--template FILE is required" "$tavrel" duplex ACGTAC --pos 1
 expect_error duplex-no-pos "--pos N is required" "$tavrel" duplex ACGTAC --template "$work/site.fa"
 expect_error duplex-bad-pos "--pos needs a whole number" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos 1.5
-expect_error dimer-too-long "takes oligos of up to 300" "$tavrel" dimer "$(printf 'GCA%.0s' $(seq 1 101))"
-expect_error duplex-too-long "takes oligos of up to 300" "$tavrel" duplex "$(printf 'GCA%.0s' $(seq 1 101))" --template "$work/site.fa" --pos 1
+expect_error dimer-too-long "takes oligos of up to 4000" "$tavrel" dimer "$(printf 'GCA%.0s' $(seq 1 1334))"
+expect_error duplex-too-long "takes oligos of up to 4000" "$tavrel" duplex "$(printf 'GCA%.0s' $(seq 1 1334))" --template "$work/site.fa" --pos 1
 expect_error duplex-outside "does not overlap the template" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos 99999
 expect_error duplex-before "does not overlap the template" "$tavrel" duplex ACGTAC --template "$work/site.fa" --pos -5
 expect_error duplex-unreadable "cannot read" "$tavrel" duplex ACGTAC --template "$work/missing.fa" --pos 1

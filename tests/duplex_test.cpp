@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <random>
 #include <string>
@@ -456,6 +457,102 @@ TEST(DuplexChainSearch, SixtyLetterAdversarialPairCompletes) {
   findDimers(pair, kT37, false, true, false);
   EXPECT_FALSE(pair.slotC.empty());
   EXPECT_GE(pair.slotC.pairs, 20);
+}
+
+// ---- long and adversarial diagonals ---------------------------------------------------------
+
+std::string repeated(const std::string& unit, int length) {
+  std::string s;
+  while (static_cast<int>(s.size()) < length) s += unit;
+  s.resize(static_cast<std::size_t>(length));
+  return s;
+}
+
+// Every diagonal of the pair in the three modes against the branch and bound, which is exact
+// but too slow for the recursion's reach to matter at these lengths.
+void compareWithBranchAndBound(const std::string& top, const std::string& bottom,
+                               float temperature) {
+  const DimerPair pair = pairOf(top, bottom);
+  const int l1 = pair.topLength, l2 = pair.bottomLength;
+  for (int t = 1; t <= l1 + l2 - 3; ++t) {
+    const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
+    const int p2 = t <= l2 - 1 ? t : l2 - 1;
+    const int n = std::min(p2 + 1, l1 - p1);
+    if (n < 2) continue;
+    for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
+      DuplexRecord fast, reference;
+      findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, true, false);
+      findDuplexOnDiagonalBranchAndBound(pair, reference, 0, mode, p1, p2, n, temperature, true,
+                                         false);
+      expectSame(fast, reference,
+                 top.substr(0, 12) + ".../" + bottom.substr(0, 12) + "... t=" + std::to_string(t) +
+                     " mode=" + std::to_string(mode));
+    }
+  }
+}
+
+TEST(DuplexChainSearch, MatchesTheRecursionOnAdversarialFamilies) {
+  // Poly-G against (CCA)n: every diagonal holds identical runs of two pairs; periodic
+  // self-dimers; partners that repeat a motif of pairs and mismatches on every diagonal.
+  std::mt19937 rng(11);
+  for (int length : {12, 18, 24, 27}) {
+    const std::string g(static_cast<std::size_t>(length), 'G');
+    compareAllDiagonals(g, repeated("CCA", length), length % 2 == 0);
+    compareAllDiagonals(repeated("CCA", length), g, true);
+    compareDimers(g, repeated("CCA", length), 37.0f, true);
+    compareDimers(g, repeated("CCAC", length), 25.0f, true);
+  }
+  for (const char* unit : {"GC", "CAG", "GGCC", "CAGCTG", "GCGCAT"}) {
+    const std::string s = repeated(unit, 26);
+    compareAllDiagonals(s, s, true);
+    compareDimers(s, s, 37.0f, true);
+  }
+  for (const char* motif : {"PPM", "PPPM", "PPMM", "PPMPPMMM"}) {
+    const std::string top = randomOligo(rng, 28, "ACGT");
+    const std::string bottom = partnerFor(rng, top, repeated(motif, 28));
+    compareAllDiagonals(top, bottom, true);
+    compareDimers(top, bottom, 37.0f, true);
+  }
+}
+
+TEST(DuplexChainSearch, MatchesTheBranchAndBoundOnLongerDiagonals) {
+  // Lengths where the recursion takes hours; the branch and bound still finishes on these.
+  std::mt19937 rng(5);
+  for (int length : {60, 90}) {
+    compareWithBranchAndBound(std::string(static_cast<std::size_t>(length), 'G'),
+                              repeated("CCA", length), 37.0f);
+    const std::string gc = repeated("GGCC", length);
+    compareWithBranchAndBound(gc, gc, 25.0f);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const std::string top = randomOligo(rng, 150, "ACGT");
+    compareWithBranchAndBound(top, randomOligo(rng, 150, "ACGT"), 37.0f);
+    compareWithBranchAndBound(top, top, 61.5f);
+    const std::string motif = i % 2 == 0 ? "PPM" : "PPPMM";
+    compareWithBranchAndBound(top.substr(0, 45), partnerFor(rng, top.substr(0, 45), repeated(motif, 45)),
+                              37.0f);
+  }
+}
+
+TEST(DuplexChainSearch, LongAdversarialPairsStayFast) {
+  // 2,000 letters: poly-G against (CCA)n (667 runs on the longest diagonals) and a partner
+  // with two pairs and a mismatch repeated along the full diagonal. Each used to take
+  // minutes to hours; the bound on CPU time is loose so that sanitizer builds on a loaded
+  // machine pass (a Release build takes about 0.2 s).
+  std::mt19937 rng(17);
+  const std::string g(2000, 'G');
+  const std::string cca = repeated("CCA", 2000);
+  const std::string top = randomOligo(rng, 2000, "ACGT");
+  const std::string bottom = partnerFor(rng, top, repeated("PPM", 2000));
+  const std::clock_t start = std::clock();
+  DimerPair gPair = pairOf(g, cca);
+  findDimers(gPair, kT37, false, false, false);
+  DimerPair motifPair = pairOf(top, bottom);
+  findDimers(motifPair, kT37, false, true, false);
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(seconds, 120.0);
+  EXPECT_GE(gPair.slotC.pairs, 1300);
+  EXPECT_GE(motifPair.slotC.pairs, 1000);
 }
 
 }  // namespace

@@ -328,5 +328,32 @@ TEST(Graphs, NoWindowIsNeutral) {
   EXPECT_EQ(t.g.mAverage, 0.0f);
 }
 
+TEST(Graphs, ValuesBeyondSixteenBitsSaturate) {
+  // (GC)2500 in windows of 2000 letters: every window is about 4,400 tenths of kcal/mol, far
+  // above 32767. The entries saturate; minimum, maximum and average keep the true values.
+  std::string gc;
+  for (int i = 0; i < 2500; ++i) gc += "GC";
+  Graph stability(gc, 2000);
+  stability.g.stabilityGraph();
+  for (std::int16_t v : stability.values) ASSERT_EQ(v, 32767);
+  EXPECT_LT(stability.g.mMinimum, -3300.0f);
+  EXPECT_LE(stability.g.mMaximum, stability.g.mMinimum);
+
+  // Free energy at an absurd temperature: every window far below -32768.
+  Graph hot(gc, 2000);
+  hot.g.mTemperature = 1e6f;
+  hot.g.dgGraph();
+  for (std::int16_t v : hot.values) ASSERT_EQ(v, -32768);
+
+  // Tm with salt terms that push it beyond either limit, or make it NaN.
+  Graph tm("GCGCGC", 6);
+  for (const auto& [salt, entry] : {std::pair{1e9f, 32767}, std::pair{-1e9f, -32768},
+                                    std::pair{std::nanf(""), 0}}) {
+    tm.g.mSaltTerm = salt;
+    tm.g.tmGraph();
+    EXPECT_EQ(tm.values[0], entry) << salt;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

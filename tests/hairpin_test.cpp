@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "chem/nucleotides.h"
 #include "chem/stability.h"
 
 namespace tavrel {
@@ -349,6 +352,52 @@ TEST(Hairpin, RnaAdmitsWobblePairs) {
   const int rnaCount = run(store, seq, 0.0f, 2.0f, false, false, true);
   EXPECT_EQ(rnaCount, 1);
   EXPECT_EQ(run(store, seq, 0.0f, 2.0f, false, false, false), 0);
+}
+
+TEST(Hairpin, LongAntiDiagonalOfShortStemsNeedsLittleStack) {
+  // 12,000 letters folding onto themselves with two pairs and one mismatch repeated: about
+  // 2,000 stems on the central anti-diagonals, each waiting for the one inside it. The
+  // search runs on a thread with a 256 KB stack, a quarter of a Java thread's default.
+  std::mt19937 rng(8);
+  const int half = 6000;
+  std::string top(half, 'A');
+  for (char& c : top) c = "ACGT"[rng() % 4];
+  std::string bottom(half, 'A');
+  for (int k = 0; k < half; ++k) {
+    const char want = complementBase(top[static_cast<std::size_t>(k)], false);
+    char letter = want;
+    if (k % 3 == 2) {
+      while (letter == want) letter = "ACGT"[rng() % 4];
+    }
+    bottom[static_cast<std::size_t>(half - 1 - k)] = letter;
+  }
+  const std::string seq = top + "TTTT" + bottom;
+  HairpinStore store(false);
+  int count = -1;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  struct Job {
+    HairpinStore* store;
+    const std::string* seq;
+    int* count;
+  } job{&store, &seq, &count};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  auto* j = static_cast<Job*>(arg);
+                  *j->count = findHairpins(*j->store, j->seq->c_str(),
+                                           static_cast<std::int16_t>(j->seq->size()), 25.0f, 2.0f,
+                                           false, true, true, true, false);
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(count, 1);
+  EXPECT_GT(store[0].pairs, 3000);
 }
 
 }  // namespace

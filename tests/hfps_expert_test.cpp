@@ -219,6 +219,11 @@ TEST(HFPSExpert, TenOccurrencesKeepFive) {
   const std::int32_t none[] = {origin + 5, origin + 20};
   EXPECT_EQ(f->bestSiteScoreInRanges(none, 2), 0);
   EXPECT_EQ(f->bestSiteScoreInRanges(none, 0), 0);
+  // Ranges at the ends of the int range: no site lies inside, and nothing overflows.
+  const std::int32_t extreme[] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX};
+  EXPECT_EQ(f->bestSiteScoreInRanges(extreme, 4), 0);
+  const std::int32_t everything[] = {INT32_MIN, INT32_MAX};
+  EXPECT_EQ(f->bestSiteScoreInRanges(everything, 2), 100);  // every site lies inside
 
   // bestSite: the first of the highest; its strings may be taken over.
   HFPSSite* best = f->bestSite();

@@ -1,6 +1,8 @@
 // Natives of the Java class Calculator: stateless nucleotide primitives, thermodynamics
 // and concentration terms. The receiver is ignored. Regions of Java arrays are copied
 // (read-only natives) or pinned and released with mode 0 (natives that change them).
+#include <cstdint>
+
 #include "binding/jni_util.h"
 #include "chem/nearest_neighbour.h"
 #include "chem/nucleotides.h"
@@ -114,9 +116,12 @@ Java_Calculator_computeTM___3BIIIFFZZ(JNIEnv* env, jobject, jbyteArray sequence,
     // The stretch with one flanking letter on each side that has one.
     const bool before = start > 0;
     const bool after = start + static_cast<long long>(length) < sequenceLength;
+    // In 64 bits: a length near the int range would overflow with its flanking letters, and
+    // no array holds such a stretch anyway.
+    const std::int64_t copyLength = static_cast<std::int64_t>(length) + (before ? 1 : 0) + (after ? 1 : 0);
+    if (copyLength > INT32_MAX) return 0.0f;
     const jint copyStart = start - (before ? 1 : 0);
-    const jint copyLength = length + (before ? 1 : 0) + (after ? 1 : 0);
-    ByteRegion seq(env, sequence, copyStart, copyLength);
+    ByteRegion seq(env, sequence, copyStart, static_cast<jint>(copyLength));
     if (!seq.ok()) return 0.0f;
     return oligoTmWithDangling(seq.data(), seq.size(), before ? 1 : 0, length, lnConc, saltTerm,
                                isTrue(templateStrand), isTrue(rna));

@@ -214,7 +214,7 @@ Java_GraphDescrInitializer_computeOligoStabilityValues(JNIEnv* env, jobject, jby
   guardedVoid([&] {
     if (oligo == nullptr || values == nullptr) return;
     const jint count = env->GetArrayLength(values);
-    if (count <= 0 || env->GetArrayLength(oligo) < count + 4) return;
+    if (count <= 0 || env->GetArrayLength(oligo) < static_cast<std::int64_t>(count) + 4) return;
     // Pinned oligo first, then the values; released in the same order (the oligo unchanged,
     // the values with their new entries).
     std::optional<PinnedBytes> letters(std::in_place, env, oligo, JNI_ABORT);

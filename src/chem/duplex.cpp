@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -291,6 +293,20 @@ void exhaustive(const DimerPair& pair, DuplexRecord& b, int k0, int mode, int p1
 
 enum class Order { kFree, kAnchoredLast, kAnchoredFirst };
 
+// A chain kept by the dynamic programme: its float sums and dG, its last run, and the
+// state it extends (-1 for a chain of one run).
+struct ChainState {
+  float h = 0.0f, s = 0.0f, dG = 0.0f;
+  int run = 0;
+  int pred = -1;
+};
+
+// A chain ending at the run in hand before it is kept: `pred` as in ChainState.
+struct Candidate {
+  float h, s, dG;
+  int pred;
+};
+
 // Working space of the fast search, reused from diagonal to diagonal of one dimer search.
 struct DiagonalScratch {
   std::vector<DuplexRecord> runs;  // the runs of the diagonal, with their own sums and dG
@@ -303,12 +319,21 @@ struct DiagonalScratch {
   std::vector<int> next;           // the run that continuation takes next (-1: stop)
   std::vector<int> chain, bestChain;
   std::vector<char> memberX, memberY;
+  // The dynamic programme's states, those of run k at stateBegin[k] .. stateBegin[k + 1],
+  // the far predecessors as a min-heap on their part of the join, and the candidates of a run.
+  std::vector<ChainState> states;
+  std::vector<int> stateBegin;
+  std::vector<std::pair<double, int>> far, taken;
+  std::vector<Candidate> candidates;
 };
 
-// All runs of the diagonal from k0, each with its dangling terms and dG (DNA only).
+// All runs of the diagonal from k0, each with its dangling terms and dG (DNA only). None
+// at a temperature so far outside any physical range that the dG of a chain of these runs
+// could leave the float range: chains would then tie at an infinite dG.
 void collectRuns(const DimerPair& pair, const PairTable& table, int k0, int p1, int p2, int n,
                  float temperature, std::vector<DuplexRecord>& runs, const std::uint64_t* mask = nullptr) {
   runs.clear();
+  double hMax = 0, sMax = 0;
   if (mask != nullptr) {
     // Each run starts where two consecutive positions pair; the scan from there meets the
     // same letters and sums as the scan from k0, which passes lone pairs without a trace.
@@ -322,19 +347,25 @@ void collectRuns(const DimerPair& pair, const PairTable& table, int k0, int p1, 
       int stop = n;
       scanRun(pair, MaskPairing{pairs}, k, p1, p2, n, false, c, stop);
       finishRun(pair, c, p1, p2, n, temperature);
+      hMax += std::fabs(c.h) + 800;
+      sMax += std::fabs(c.s) + 2500;
       runs.push_back(std::move(c));
       k = stop;
     }
-    return;
   }
-  for (int k = k0; k < n;) {
+  for (int k = k0; mask == nullptr && k < n;) {
     DuplexRecord c;
     int stop = n;
     if (!scanRun(pair, TablePairing{table}, k, p1, p2, n, false, c, stop)) break;
     finishRun(pair, c, p1, p2, n, temperature);
+    // The run and the most its joins can add: two mismatches, terminal and dangling terms.
+    hMax += std::fabs(c.h) + 800;
+    sMax += std::fabs(c.s) + 2500;
     runs.push_back(std::move(c));
     k = stop;
   }
+  const double t = std::fabs(static_cast<double>(temperature) + 273.15) / 1000;
+  if (!(0.1 * (hMax + t * sMax) < 1e37)) runs.clear();
 }
 
 // The decision at run i (1 .. r-1) that makes the recursion build the chain with the fewest
@@ -536,10 +567,252 @@ class ChainSearch {
   float mBestH = 0.0f, mBestS = 0.0f, mBestDG = 0.0f;
 };
 
+// ---- the dynamic programme over the runs ----------------------------------------------------
+//
+// A chain's continuation depends on the chain only through its float sums (h, s) and its
+// last run, and the recursion's tie order between two chains that share a continuation is
+// decided by their prefixes. So the runs are taken left to right, and for each run k the
+// search keeps the chains ending at k whose dG could still lead to the winner: those within
+// a window of the best dG ending at k. Two chains with the same sums keep the one the
+// recursion reaches first. A chain trailing the best one ending at the same run by more than
+// the window is dropped: every continuation adds the same terms to both, and the window is
+// many times the float rounding by which two folds of the same terms from different
+// starting sums drift apart (a few units in the last place at each power of two that the
+// sums cross). This is an engineering bound, not a proof: the differential tests against
+// the recursion and the branch and bound have found no case where the dropped chain would
+// have won or tied.
+//
+// The predecessors of run k are found without trying every earlier run: a join across a
+// loop of six or more unpaired positions weights the facing terminal terms by 1, so its
+// exact dG change splits into a part of the earlier chain and a part of run k. Those chains
+// are kept in a min-heap on their part, and only the ones that can come within the window
+// of the best candidate are folded. The few runs closer than six positions are folded
+// directly.
+
+// Units in the last place of the largest sums of the diagonal that a kept chain may trail
+// the best one ending at the same run by.
+constexpr double kWindowUlps = 32;
+// The most chains kept per run. Only diagonals of thousands of positions, whose runs add
+// nearly nothing to a chain, hold more chains within the window; the best ones by dG are
+// kept there, which bounds the time of the search on every input.
+constexpr int kMaxStates = 64;
+
+class ChainProgramme {
+ public:
+  ChainProgramme(const DimerPair& pair, DiagonalScratch& scratch, int p1, int p2,
+                 float temperature, Order order)
+      : mPair(pair), mScratch(scratch), mRuns(scratch.runs),
+        mR(static_cast<int>(scratch.runs.size())), mP1(p1), mP2(p2), mT(temperature),
+        mOrder(order), mKelvin(static_cast<double>(temperature) + 273.15) {}
+
+  // Leaves the winning chain (run indices in order) in scratch.bestChain and its sums here.
+  void run() {
+    mismatches();
+    bounds();
+    std::vector<ChainState>& pool = mScratch.states;
+    std::vector<int>& begin = mScratch.stateBegin;
+    std::vector<std::pair<double, int>>& far = mScratch.far;
+    pool.clear();
+    far.clear();
+    begin.assign(static_cast<std::size_t>(mR) + 1, 0);
+    int farRuns = 0;  // runs 0 .. farRuns-1 are in `far`
+    for (int k = 0; k < mR; ++k) {
+      const DuplexRecord& c = runAt(k);
+      while (farRuns < k && runAt(farRuns).last <= c.first - 7) {
+        addFar(farRuns);
+        ++farRuns;
+      }
+      std::vector<Candidate>& cands = mScratch.candidates;
+      cands.clear();
+      float bound = std::numeric_limits<float>::infinity();
+      if (mOrder != Order::kAnchoredFirst || k == 0) {
+        cands.push_back(Candidate{c.h, c.s, c.dG, -1});
+        bound = c.dG;
+      }
+      for (int j = farRuns; j < k; ++j) {
+        for (int i = stateBegin(j); i < stateEnd(j); ++i) {
+          cands.push_back(fold(i, k));
+          bound = std::min(bound, cands.back().dG);
+        }
+      }
+      if (!far.empty()) {
+        // `far` is a min-heap on the chain's part: the chains that can come within the window
+        // are taken off in increasing order, folded, and put back.
+        const Thermo m2 = m2At(k);
+        const double partK = exactDG(static_cast<double>(c.h) + m2.h, static_cast<double>(c.s) + m2.s);
+        const double best = far.front().first + partK + mEps;
+        const double limit = std::min(static_cast<double>(bound), best) + mWindow + mEps - partK;
+        std::vector<std::pair<double, int>>& taken = mScratch.taken;
+        taken.clear();
+        while (!far.empty() && far.front().first <= limit &&
+               taken.size() < 2 * static_cast<std::size_t>(kMaxStates)) {
+          std::pop_heap(far.begin(), far.end(), std::greater<>());
+          taken.push_back(far.back());
+          far.pop_back();
+          cands.push_back(fold(taken.back().second, k));
+          bound = std::min(bound, cands.back().dG);
+        }
+        for (const auto& entry : taken) {
+          far.push_back(entry);
+          std::push_heap(far.begin(), far.end(), std::greater<>());
+        }
+      }
+      keep(k, bound);
+      begin[static_cast<std::size_t>(k) + 1] = static_cast<int>(pool.size());
+    }
+    choose();
+  }
+
+  float bestH() const { return mBestH; }
+  float bestS() const { return mBestS; }
+  float bestDG() const { return mBestDG; }
+
+ private:
+  const DuplexRecord& runAt(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
+  int stateBegin(int j) const { return mScratch.stateBegin[static_cast<std::size_t>(j)]; }
+  int stateEnd(int j) const { return mScratch.stateBegin[static_cast<std::size_t>(j) + 1]; }
+  bool canEnd(int j) const { return mOrder != Order::kAnchoredLast || j == mR - 1; }
+  double exactDG(double h, double s) const { return (h - s * mKelvin / 1000) * -0.1; }
+
+  Thermo m1At(int j) const { return mScratch.m1[static_cast<std::size_t>(j)]; }
+  Thermo m2At(int k) const { return mScratch.m2[static_cast<std::size_t>(k)]; }
+
+  // The mismatches beside every run, once per diagonal.
+  void mismatches() {
+    const std::size_t size = static_cast<std::size_t>(mR);
+    mScratch.m1.assign(size, Thermo{});
+    mScratch.m2.assign(size, Thermo{});
+    for (int i = 0; i < mR; ++i) {
+      if (i + 1 < mR) mScratch.m1[static_cast<std::size_t>(i)] = innerMismatchAfter(mPair, mP1, mP2, runAt(i).last);
+      if (i > 0) mScratch.m2[static_cast<std::size_t>(i)] = innerMismatchBefore(mPair, mP1, mP2, runAt(i).first);
+    }
+  }
+
+  // The chain of state i joined with run k, folded as the recursion folds it.
+  Candidate fold(int i, int k) const {
+    const ChainState& b = mScratch.states[static_cast<std::size_t>(i)];
+    const DuplexRecord& c = runAt(k);
+    const float f = loopEndFactor(c.first - runAt(b.run).last - 1);
+    const Thermo joined = joinedSums(b.h, b.s, runAt(b.run).lastEnd, c, m1At(b.run), m2At(k), f);
+    return Candidate{joined.h, joined.s, duplexDG(joined.h, joined.s, mT), i};
+  }
+
+  // Chains ending at run j become far predecessors: sorted by their part of the dG change.
+  void addFar(int j) {
+    const Thermo m1 = m1At(j);
+    std::vector<std::pair<double, int>>& far = mScratch.far;
+    for (int i = stateBegin(j); i < stateEnd(j); ++i) {
+      const ChainState& b = mScratch.states[static_cast<std::size_t>(i)];
+      const double part = exactDG(static_cast<double>(b.h) + m1.h, static_cast<double>(b.s) + m1.s);
+      far.emplace_back(part, i);
+      std::push_heap(far.begin(), far.end(), std::greater<>());
+    }
+  }
+
+  // Bounds of the diagonal: the window, and the largest gap between the float dG of a far
+  // join and the sum of its two exact parts. Every partial sum of a fold is bounded by the
+  // absolute mass of the terms of all runs and joins of the diagonal.
+  void bounds() {
+    double hMax = 0, sMax = 0;
+    for (int j = 0; j < mR; ++j) {
+      const DuplexRecord& c = runAt(j);
+      const Thermo m1 = m1At(j), m2 = m2At(j);
+      hMax += std::fabs(c.h) + std::fabs(m1.h) + std::fabs(m2.h) +
+              3 * (std::fabs(c.firstEnd.h) + std::fabs(c.lastEnd.h));
+      sMax += std::fabs(c.s) + std::fabs(m1.s) + std::fabs(m2.s) +
+              3 * (std::fabs(c.firstEnd.s) + std::fabs(c.lastEnd.s));
+    }
+    const double t = std::fabs(mKelvin) / 1000;
+    const double dGMax = 0.1 * (hMax + t * sMax);
+    const auto ulp = [](double x) { return std::ldexp(1.0, std::ilogb(std::max(x, 1.0)) - 23); };
+    // Six roundings of h and of s in a join, one of dG, and the terminal pair summed in float.
+    mEps = 0.1 * (4 * ulp(hMax) + t * 4 * ulp(sMax)) + ulp(dGMax) + 1e-9;
+    mWindow = 0.1 * (kWindowUlps * ulp(hMax) + t * kWindowUlps * ulp(sMax)) + 4 * ulp(dGMax);
+  }
+
+  // The chain order of the recursion: materialises the chain of a candidate (pred, then k).
+  void chainOf(int pred, int k, std::vector<int>& out) const {
+    out.clear();
+    out.push_back(k);
+    for (int i = pred; i >= 0; i = mScratch.states[static_cast<std::size_t>(i)].pred)
+      out.push_back(mScratch.states[static_cast<std::size_t>(i)].run);
+    std::reverse(out.begin(), out.end());
+  }
+
+  bool earlier(int predX, int predY, int k) {
+    chainOf(predX, k, mScratch.chain);
+    chainOf(predY, k, mScratch.bestChain);
+    return decidedEarlier(mScratch.chain, mScratch.bestChain, mR, mOrder, mScratch);
+  }
+
+  // The candidates within the window of the best one become the states of run k; of two
+  // with the same sums, the one the recursion reaches first.
+  void keep(int k, float best) {
+    std::vector<Candidate>& cands = mScratch.candidates;
+    std::vector<ChainState>& pool = mScratch.states;
+    const double limit = static_cast<double>(best) + mWindow;
+    const std::size_t first = pool.size();
+    for (const Candidate& cand : cands) {
+      if (static_cast<double>(cand.dG) > limit) continue;
+      bool merged = false;
+      for (std::size_t i = first; i < pool.size(); ++i) {
+        ChainState& kept = pool[i];
+        if (kept.h != cand.h || kept.s != cand.s) continue;
+        if (earlier(cand.pred, kept.pred, k)) kept.pred = cand.pred;
+        merged = true;
+        break;
+      }
+      if (!merged) pool.push_back(ChainState{cand.h, cand.s, cand.dG, k, cand.pred});
+    }
+    if (pool.size() - first > static_cast<std::size_t>(kMaxStates)) {
+      const auto from = pool.begin() + static_cast<std::ptrdiff_t>(first);
+      std::stable_sort(from, pool.end(), [](const ChainState& a, const ChainState& b) { return a.dG < b.dG; });
+      pool.resize(first + static_cast<std::size_t>(kMaxStates));
+    }
+  }
+
+  void choose() {
+    const std::vector<ChainState>& pool = mScratch.states;
+    int winner = -1;
+    for (int i = 0; i < static_cast<int>(pool.size()); ++i) {
+      const ChainState& st = pool[static_cast<std::size_t>(i)];
+      if (!canEnd(st.run)) continue;
+      if (winner >= 0) {
+        const ChainState& w = pool[static_cast<std::size_t>(winner)];
+        if (st.dG > w.dG) continue;
+        if (st.dG == w.dG) {
+          chainOf(st.pred, st.run, mScratch.chain);
+          chainOf(w.pred, w.run, mScratch.bestChain);
+          if (!decidedEarlier(mScratch.chain, mScratch.bestChain, mR, mOrder, mScratch)) continue;
+        }
+      }
+      winner = i;
+    }
+    const ChainState& w = pool[static_cast<std::size_t>(winner)];
+    chainOf(w.pred, w.run, mScratch.bestChain);
+    mBestH = w.h;
+    mBestS = w.s;
+    mBestDG = w.dG;
+  }
+
+  const DimerPair& mPair;
+  DiagonalScratch& mScratch;
+  const std::vector<DuplexRecord>& mRuns;
+  int mR;
+  int mP1, mP2;
+  float mT;
+  Order mOrder;
+  double mKelvin;
+  double mEps = 0.0, mWindow = 0.0;
+  float mBestH = 0.0f, mBestS = 0.0f, mBestDG = 0.0f;
+};
+
 // The most stable chain of the collected runs that the mode admits, into `best` (which is
-// empty on entry); nothing when there is no run. prepareJoins must have run on the runs.
-void chooseChain(DiagonalScratch& scratch, int mode, int p1, int n,
-                 float temperature, bool collect, DuplexRecord& best) {
+// empty on entry); nothing when there is no run. The branch and bound needs prepareJoins
+// to have run on the runs.
+void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int p1, int p2,
+                 int n, float temperature, bool collect, bool branchAndBound,
+                 DuplexRecord& best) {
   const std::vector<DuplexRecord>& runs = scratch.runs;
   if (runs.empty()) return;
   Order order = Order::kFree;
@@ -552,13 +825,21 @@ void chooseChain(DiagonalScratch& scratch, int mode, int p1, int n,
   int pairs = firstRun->pairs;
   scratch.bestChain.assign(1, 0);
   if (runs.size() > 1) {
-    ChainSearch search(scratch, temperature, order);
-    search.run();
+    if (branchAndBound) {
+      ChainSearch search(scratch, temperature, order);
+      search.run();
+      h = search.bestH();
+      s = search.bestS();
+      dG = search.bestDG();
+    } else {
+      ChainProgramme search(pair, scratch, p1, p2, temperature, order);
+      search.run();
+      h = search.bestH();
+      s = search.bestS();
+      dG = search.bestDG();
+    }
     firstRun = &runs[static_cast<std::size_t>(scratch.bestChain.front())];
     lastRun = &runs[static_cast<std::size_t>(scratch.bestChain.back())];
-    h = search.bestH();
-    s = search.bestS();
-    dG = search.bestDG();
     pairs = 0;
     for (int i : scratch.bestChain) pairs += runs[static_cast<std::size_t>(i)].pairs;
   }
@@ -588,9 +869,8 @@ void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& 
   if (rna || !std::isfinite(temperature)) return;  // nothing is found for RNA
   collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, mask);
   if (scratch.runs.empty()) return;
-  if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
   DuplexRecord c;
-  chooseChain(scratch, kDuplexFree, p1, n, temperature, collect, c);
+  chooseChain(pair, scratch, kDuplexFree, p1, p2, n, temperature, collect, false, c);
   storeDimerSlot(pair.slotC, c, p1 + c.first, p2 - c.first);
   c.clear();
 
@@ -598,12 +878,12 @@ void scanDiagonalWith(DimerPair& pair, const PairTable& table, DiagonalScratch& 
     return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
   };
   if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
-    chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, collect, c);
+    chooseChain(pair, scratch, kDuplexAnchoredLast, p1, p2, n, temperature, collect, false, c);
     storeDimerSlot(pair.slotA, c, p1 + c.first, p2 - c.first);
     c.clear();
   }
   if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
-    chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, collect, c);
+    chooseChain(pair, scratch, kDuplexAnchoredFirst, p1, p2, n, temperature, collect, false, c);
     storeDimerSlot(pair.slotB, c, p1 + c.first, p2 - c.first);
   }
 }
@@ -655,21 +935,20 @@ void offerOfDiagonal(const DimerPair& pair, const DiagonalPairing* pairing, int 
   }
   collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs, masked ? &bits : nullptr);
   if (scratch.runs.empty()) return;
-  if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
   DuplexRecord c;
-  chooseChain(scratch, kDuplexFree, p1, n, temperature, false, c);
+  chooseChain(pair, scratch, kDuplexFree, p1, p2, n, temperature, false, false, c);
   out.anywhere = chainOf(c);
   c.clear();
   const auto paired = [&](int topIndex, int bottomIndex) {
     return table.pairs(pair.top[topIndex], pair.bottom[bottomIndex], false);
   };
   if (p1 + n == pair.topLength && paired(p1 + n - 1, p2 - n + 1) && paired(p1 + n - 2, p2 - n + 2)) {
-    chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, false, c);
+    chooseChain(pair, scratch, kDuplexAnchoredLast, p1, p2, n, temperature, false, false, c);
     out.topEnd = chainOf(c);
     c.clear();
   }
   if (!skipSecondEnd && p2 == pair.bottomLength - 1 && paired(p1, p2) && paired(p1 + 1, p2 - 1)) {
-    chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
+    chooseChain(pair, scratch, kDuplexAnchoredFirst, p1, p2, n, temperature, false, false, c);
     out.bottomEnd = chainOf(c);
   }
 }
@@ -800,8 +1079,21 @@ void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int
   if (rna || !std::isfinite(temperature)) return;
   DiagonalScratch scratch;
   collectRuns(pair, PairTable::instance(), k0, p1, p2, n, temperature, scratch.runs);
+  chooseChain(pair, scratch, mode, p1, p2, n, temperature, collect, false, best);
+}
+
+void findDuplexOnDiagonalBranchAndBound(const DimerPair& pair, DuplexRecord& best, int k0,
+                                        int mode, int p1, int p2, int n, float temperature,
+                                        bool collect, bool rna) {
+  if (!best.empty()) {
+    exhaustive(pair, best, k0, mode, p1, p2, n, temperature, collect, rna);
+    return;
+  }
+  if (rna || !std::isfinite(temperature)) return;
+  DiagonalScratch scratch;
+  collectRuns(pair, PairTable::instance(), k0, p1, p2, n, temperature, scratch.runs);
   if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
-  chooseChain(scratch, mode, p1, n, temperature, collect, best);
+  chooseChain(pair, scratch, mode, p1, p2, n, temperature, collect, true, best);
 }
 
 void storeDimerSlot(DimerSlot& slot, DuplexRecord& c, int topPos, int bottomPos) {
@@ -841,15 +1133,14 @@ void findEndDimers(DimerPair& pair, float temperature, bool rna) {
     const int p1 = d.p1, p2 = d.p2, n = d.n;
     collectRuns(pair, table, 0, p1, p2, n, temperature, scratch.runs);
     if (scratch.runs.empty()) return;
-    if (scratch.runs.size() > 1) prepareJoins(pair, scratch, p1, p2, temperature);
     DuplexRecord c;
     if (topEnd) {
-      chooseChain(scratch, kDuplexAnchoredLast, p1, n, temperature, false, c);
+      chooseChain(pair, scratch, kDuplexAnchoredLast, p1, p2, n, temperature, false, false, c);
       storeChain(pair.slotA, chainOf(c), p1 + c.first, p2 - c.first);
       c.clear();
     }
     if (bottomEnd) {
-      chooseChain(scratch, kDuplexAnchoredFirst, p1, n, temperature, false, c);
+      chooseChain(pair, scratch, kDuplexAnchoredFirst, p1, p2, n, temperature, false, false, c);
       storeChain(pair.slotB, chainOf(c), p1 + c.first, p2 - c.first);
     }
   };

@@ -94,8 +94,12 @@ inline float duplexDG(float h, float s, float temperature) {
 // position k0. `best` in and out: left unchanged when the diagonal has no run. Every chain
 // of runs is considered and the one with the lowest dG is kept; among equal dG the choice
 // is the one the exhaustive recursion of findDuplexOnDiagonalExhaustive makes, of which
-// this is a fast equivalent (branch and bound over the chains with a rounding-safe bound).
-// Nothing is found in RNA mode, nor at a temperature that is not a finite number.
+// this is a fast equivalent: a dynamic programme over the runs, left to right, that keeps
+// for each run the chains ending there within a rounding window of the best one, so its
+// time grows about as the square of the number of runs (less where far joins are pruned).
+// Nothing is found in RNA mode, nor at a temperature that is not a finite number or so far
+// outside any physical range (beyond about 1e30 deg C) that a chain's dG could overflow. A
+// non-empty `best` is a chain the caller holds: it is continued by the recursion.
 void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int mode, int p1,
                           int p2, int n, float temperature, bool collect, bool rna);
 
@@ -105,6 +109,14 @@ void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int
 void findDuplexOnDiagonalExhaustive(const DimerPair& pair, DuplexRecord& best, int k0, int mode,
                                     int p1, int p2, int n, float temperature, bool collect,
                                     bool rna);
+
+// The same search by branch and bound over the chains, with a lower bound that is safe
+// against every float rounding of the fold: exact, but exponential where many chains come
+// within that bound of each other (long diagonals of many short runs). Kept as a second
+// reference, for diagonals too long for the recursion.
+void findDuplexOnDiagonalBranchAndBound(const DimerPair& pair, DuplexRecord& best, int k0,
+                                        int mode, int p1, int p2, int n, float temperature,
+                                        bool collect, bool rna);
 
 // findDimers on the literal recursion: the reference for the fast search, and the naive
 // baseline of the benchmark.

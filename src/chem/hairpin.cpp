@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "chem/nearest_neighbour.h"
 #include "chem/nucleotides.h"
@@ -327,55 +328,69 @@ namespace {
 
 // The stem search of findHairpinStem; `mask` (may be null) holds the anti-diagonal's pairing
 // bits and `loops` (may be null) the sequence's loop counts.
-void stemOnAntiDiagonal(int k0, DuplexRecord& b, const char* seq, int len, int i, int j, float temperature,
+void stemOnAntiDiagonal(int k0, DuplexRecord& best, const char* seq, int len, int i, int j, float temperature,
                         float q, bool collect, bool d5, bool d3, bool rna, const std::uint64_t* mask,
                         const LoopCounts* loops, StemScanContext memo) {
-  DuplexRecord c;
-  int stop = 0;
-  float innerLoop = 0.0f;
-  if (memo.memo != nullptr && k0 > 0 && !collect) {
-    if (!memoScanStem(k0, seq, len, i, j, temperature, q, rna, memo, c, stop, innerLoop)) return;
-  } else if (!scanStem(k0, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop, mask, loops)) {
-    return;
-  }
-
-  const auto recurse = [&](DuplexRecord& record) {
-    stemOnAntiDiagonal(stop, record, seq, len, i, j, temperature, q, collect, d5, d3, rna, mask, loops, memo);
+  // Each stem found inside the loop of the record in hand is joined to it, replaces it, or
+  // is extended on its own while the record waits to be compared with what that extension
+  // becomes. The waiting records are kept on a list rather than the call stack: a long
+  // anti-diagonal of short stems would otherwise nest thousands of calls deep.
+  struct Waiting {
+    DuplexRecord b;
+    float innerLoop;
   };
-  if (b.empty()) {
+  std::vector<Waiting> waiting;
+  DuplexRecord b = std::move(best);
+  int k = k0;
+  for (;;) {
+    DuplexRecord c;
+    int stop = 0;
+    float innerLoop = 0.0f;
+    const bool found = memo.memo != nullptr && k > 0 && !collect
+                           ? memoScanStem(k, seq, len, i, j, temperature, q, rna, memo, c, stop, innerLoop)
+                           : scanStem(k, seq, len, i, j, temperature, q, collect, d5, d3, rna, c, stop, innerLoop, mask, loops);
+    if (!found) break;
+    k = stop;
+    if (b.empty()) {
+      b = std::move(c);
+      continue;
+    }
+    const StemJoin joined = joinStems(b, c, seq, i, j, innerLoop, temperature, q, rna);
+    if (joined.score <= b.dG && joined.score <= c.dG) {
+      mergeDuplex(b, c, joined.h, joined.s, joined.score, collect);
+      continue;
+    }
+    if (innerMostStable(b.dG, c.dG, joined.score)) {
+      b = std::move(c);
+      continue;
+    }
+    // b is the most stable: c becomes an inner continuation whose outer end faces the loop
+    // (its terminal term weighted as the join would weigh it), and is extended on its own.
+    const float f = loopEndFactor(c.first - b.last - 1);
+    c.h += c.firstEnd.h * (f - 1.0f);
+    c.s += c.firstEnd.s * (f - 1.0f);
+    c.firstEnd.h *= f;
+    c.firstEnd.s *= f;
+    c.dG = hairpinScore(c.h, c.s, c.loop, temperature, q);
+    waiting.push_back(Waiting{std::move(b), innerLoop});
     b = std::move(c);
-    recurse(b);
-    return;
   }
-
-  const StemJoin joined = joinStems(b, c, seq, i, j, innerLoop, temperature, q, rna);
-  if (joined.score <= b.dG && joined.score <= c.dG) {
-    mergeDuplex(b, c, joined.h, joined.s, joined.score, collect);
-    recurse(b);
-    return;
+  // The anti-diagonal is exhausted: every waiting record, innermost first, takes the join
+  // with the extended stem inside it, or that stem, or stays as it is (the stem and its
+  // list are then dropped).
+  while (!waiting.empty()) {
+    DuplexRecord outer = std::move(waiting.back().b);
+    const float innerLoop = waiting.back().innerLoop;
+    waiting.pop_back();
+    const StemJoin again = joinStems(outer, b, seq, i, j, innerLoop, temperature, q, rna);
+    if (again.score <= outer.dG && again.score <= b.dG) {
+      mergeDuplex(outer, b, again.h, again.s, again.score, collect);
+      b = std::move(outer);
+    } else if (!innerMostStable(outer.dG, b.dG, again.score)) {
+      b = std::move(outer);
+    }
   }
-  if (innerMostStable(b.dG, c.dG, joined.score)) {
-    b = std::move(c);
-    recurse(b);
-    return;
-  }
-
-  // b is the most stable: c becomes an inner continuation whose outer end faces the loop
-  // (its terminal term weighted as the join would weigh it), and is extended on its own.
-  const float f = loopEndFactor(c.first - b.last - 1);
-  c.h += c.firstEnd.h * (f - 1.0f);
-  c.s += c.firstEnd.s * (f - 1.0f);
-  c.firstEnd.h *= f;
-  c.firstEnd.s *= f;
-  c.dG = hairpinScore(c.h, c.s, c.loop, temperature, q);
-  recurse(c);
-  const StemJoin again = joinStems(b, c, seq, i, j, innerLoop, temperature, q, rna);
-  if (again.score <= b.dG && again.score <= c.dG) {
-    mergeDuplex(b, c, again.h, again.s, again.score, collect);
-  } else if (innerMostStable(b.dG, c.dG, again.score)) {
-    b = std::move(c);
-  }
-  // otherwise b stays and c (with its list) is dropped
+  best = std::move(b);
 }
 
 void evaluateOn(HairpinStore& store, std::int16_t& count, const char* seq, int len, int i, int j,

@@ -205,7 +205,7 @@ bool inRanges(const std::int32_t* ranges, int count, int position) {
 
 bool spanInRanges(const std::int32_t* ranges, int count, int position, int length) {
   for (int i = 0; i + 1 < count; i += 2)
-    if (ranges[i] <= position && position + length - 1 <= ranges[i + 1]) return true;
+    if (ranges[i] <= position && static_cast<std::int64_t>(position) + length - 1 <= ranges[i + 1]) return true;
   return false;
 }
 

@@ -23,13 +23,20 @@ std::int16_t toEntry(float rounded) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
 }
 
-// toEntry(roundHalfAway(v)) with fewer steps for the usual magnitudes: below 2^22 the sum
-// v +- 0.5 rounded to float is whole-number-truncated exactly as floor (v >= 0) or ceil
-// (v < 0) would round it.
+// The entry of a signed curve (stability, free energy, Tm, GC): roundHalfAway(v), saturated
+// at the limits of the 16-bit range rather than wrapped, so that a value too large to store
+// still reads as the largest one of its sign (a NaN, which only a nonsensical condition
+// gives, is stored as 0). Below 2^22 the sum v +- 0.5 rounded to float is whole-number-
+// truncated exactly as floor (v >= 0) or ceil (v < 0) would round it.
 inline std::int16_t roundedEntry(float v) {
-  if (!(std::fabs(v) < 4194304.0f)) return toEntry(roundHalfAway(v));
+  if (!(std::fabs(v) < 4194304.0f)) {
+    if (std::isnan(v)) return 0;
+    return v > 0 ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int16_t>::min();
+  }
   const float shifted = static_cast<float>(static_cast<double>(v) + (v >= 0 ? 0.5 : -0.5));
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(shifted))));
+  const auto whole = static_cast<std::int32_t>(shifted);
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(whole, std::numeric_limits<std::int16_t>::min(),
+                                                            std::numeric_limits<std::int16_t>::max()));
 }
 
 // nnIndex of every byte, so the hot loops do one load instead of a switch.

@@ -682,8 +682,9 @@ std::int16_t HFPSExpert::bestSiteScore() const {
 std::int16_t HFPSExpert::bestSiteScoreInRanges(const std::int32_t* ranges, int n) const {
   if (mCount < 1) return -1;
   if (ranges == nullptr || n < 2) return 0;
-  // Site positions are relative to the template, which starts at the first range's low end.
-  const std::int32_t origin = ranges[0];
+  // Site positions are relative to the template, which starts at the first range's low end
+  // (in 64 bits: the ranges come from the caller as they are).
+  const std::int64_t origin = ranges[0];
   std::int16_t best = 0;
   int seen = 0;
   for (const HFPSSite& s : mSites) {

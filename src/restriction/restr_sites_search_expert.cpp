@@ -45,13 +45,19 @@ RestrSitesSearchExpert::RestrSitesSearchExpert(const char* sequence, std::int32_
 RestrSitesSearchExpert::~RestrSitesSearchExpert() = default;
 
 std::int32_t RestrSitesSearchExpert::windowCount(std::int32_t siteLength) const {
-  const auto copied = static_cast<std::int32_t>(mSequence.size());
+  const auto copied = static_cast<std::int64_t>(mSequence.size());
   if (copied == 0 || siteLength <= 0) return 0;
-  // Last letter a window may use; never beyond the copy.
-  std::int32_t last = mEntireSequence ? mSequenceLength - 1 : std::max(mEnd - mStart, 0);
+  // Last letter a window may use, in 64 bits (the region's ends come from the caller as
+  // they are); never beyond the copy. A region's end beyond the sequence is its last
+  // letter, and a region that ends before it starts holds no window, read linearly or
+  // round the circle alike.
+  std::int64_t last = mEntireSequence
+                          ? static_cast<std::int64_t>(mSequenceLength) - 1
+                          : std::min<std::int64_t>(mEnd, mSequenceLength - 1) - mStart;
+  if (last < 0) return 0;
   last = std::min(last, copied - 1);
-  if (circularWindows()) return last + 1;
-  return std::max(last - siteLength + 2, 0);
+  if (circularWindows()) return static_cast<std::int32_t>(last + 1);
+  return static_cast<std::int32_t>(std::max<std::int64_t>(last - siteLength + 2, 0));
 }
 
 void RestrSitesSearchExpert::search(RestrictionListener& listener) {

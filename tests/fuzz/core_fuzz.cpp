@@ -1,10 +1,18 @@
 // libFuzzer target over the core: dimers, hairpins, the graph curves, priming efficiency,
-// the false priming finder, the pattern search, the oligo search and the pair search, on
-// letters drawn from the nucleotide codes or on raw bytes. Built and run by scripts/fuzz.sh under ASan and UBSan.
+// the false priming finder and its site queries, the pattern search, the oligo search, the
+// restriction searches (DNA and protein), the oligo-template duplex, the diagonal search,
+// stability terms and Tm, on letters drawn from the nucleotide codes or on raw bytes, with
+// conditions drawn from typical and extreme values (infinities and NaN included) and
+// lengths beyond the tool's caps. Some cases also check two ways of computing the same
+// thing against each other (the restriction index against the literal scan, the diagonal
+// search against the recursion) and abort when they differ. Built and run by
+// scripts/fuzz.sh under ASan and UBSan. The pair search runs too, on random oligo lists.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +21,14 @@
 #include "chem/hairpin.h"
 #include "chem/nearest_neighbour.h"
 #include "chem/pattern_search.h"
+#include "chem/stability.h"
+#include "chem/target_duplex.h"
 #include "graphs/graph_descr_initializer.h"
 #include "pairs/pair_search.h"
 #include "priming/hfps_expert.h"
 #include "priming/pe_calculator.h"
+#include "restriction/restr_sites_in_prot_search_expert.h"
+#include "restriction/restr_sites_search_expert.h"
 #include "search/oligo_search.h"
 #include "search/search_settings.h"
 #include "template/fasta_reader.h"
@@ -41,7 +53,10 @@ struct Bytes {
     --n;
     return *d++;
   }
-  int below(int k) { return next() % k; }
+  int below(int k) {
+    if (k > 256) return ((next() << 8) | next()) % k;  // two bytes for the long lengths
+    return next() % k;
+  }
   bool flag() { return next() & 1; }
   // A value of a small table of typical and extreme ones.
   float pick(std::initializer_list<float> values) { return values.begin()[below(static_cast<int>(values.size()))]; }
@@ -51,6 +66,42 @@ struct Bytes {
     for (size_t k = below(static_cast<int>(most) + 1); k > 0 && n > 0; --k)
       t.push_back(raw ? static_cast<char>(next()) : codes[next() % (sizeof codes - 1)]);
     return t;
+  }
+};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+
+// A condition: typical, extreme or not a number at all.
+float condition(Bytes& in) {
+  return in.pick({-273.15f, -50.0f, 0.0f, 25.0f, 37.0f, 61.5f, 150.0f, 1e6f, 1e38f, -1e38f, kInf, -kInf,
+                  std::nanf(""), 1e-30f, -300.0f, -40.0f});
+}
+
+// A position or length: small, near an end of the sequence, or at the ends of the int range.
+std::int32_t position(Bytes& in, std::int32_t size) {
+  switch (in.below(6)) {
+    case 0: return kIntMax;
+    case 1: return kIntMin;
+    case 2: return size - in.below(4);
+    case 3: return -in.below(4);
+    default: return in.below(std::max(1, size + 2));
+  }
+}
+
+// Collects what a restriction search reports.
+struct Recorder : RestrictionListener {
+  std::vector<std::int32_t> sites;
+  bool storeResults(std::int32_t enzyme, const std::int32_t* positions, std::int32_t count) override {
+    sites.push_back(-1 - enzyme);
+    sites.insert(sites.end(), positions, positions + count);
+    return true;
+  }
+  bool updateProgress(std::int32_t percent, std::int32_t total, bool limit) override {
+    sites.push_back(percent * 4 + (limit ? 1 : 0));
+    sites.push_back(total);
+    return true;
   }
 };
 
@@ -148,7 +199,7 @@ void oligoSearch(Bytes in, bool raw) {
   // slow (every word of every candidate meets every letter): keep such runs short.
   const bool finders = s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] ||
                        s.subsearches[static_cast<std::size_t>(Subsearch::HomologousProbes)];
-  const std::string templ = in.text(a.mMaxOligoLength > 40 ? 60 : finders ? 100 : in.n, raw);
+  const std::string templ = in.text(a.mMaxOligoLength > 40 ? 60 : finders ? 100 : std::min<size_t>(in.n, 400), raw);
   const auto length = static_cast<int32_t>(templ.size());
 
   SearchExpert engine(templ.data(), length, false);
@@ -283,6 +334,169 @@ void pairSearch(Bytes in) {
   }
 }
 
+// The restriction searches: a DNA sequence with a few sites, a region or not, linear or
+// circular, a limit or not; the literal scan must report exactly what the index reports.
+void restrictionSearch(Bytes& in, bool raw) {
+  std::vector<std::string> sites;
+  for (int k = 1 + in.below(4); k > 0; --k) sites.push_back(in.text(in.flag() ? 8 : 130, raw && in.flag()));
+  RestrSearchSettings settings;
+  settings.mEntireSequence = in.flag();
+  settings.mLinear = in.flag();
+  settings.mLimit = in.below(3) == 0;
+  settings.mMaxSites = static_cast<std::int32_t>(in.below(20)) - 2;
+  const std::string text = in.text(in.n, raw);
+  const auto length = static_cast<std::int32_t>(text.size());
+  settings.mStart = position(in, length);
+  settings.mEnd = position(in, length);
+  Recorder indexed, literal;
+  RestrSitesSearchExpert a(text.data(), length, sites, settings);
+  RestrSitesSearchExpert b(text.data(), length, sites, settings);
+  b.setLiteralScan(true);
+  for (int pass = 0; pass < 2; ++pass) {
+    a.search(indexed);
+    b.search(literal);
+  }
+  if (indexed.sites != literal.sites) std::abort();
+  const std::int32_t windows = a.windowCount(1);
+  if (windows < 0 || windows > std::max(length, 0)) std::abort();
+}
+
+void proteinSearch(Bytes& in, bool raw) {
+  static const char aminoAcids[] = "ACDEFGHIKLMNPQRSTVWY-XBZJOU*";
+  std::vector<std::string> patterns;
+  for (int k = 3 * (1 + in.below(3)); k > 0; --k) {
+    std::string p;
+    for (int l = in.below(8); l > 0; --l) p.push_back(raw ? static_cast<char>(in.next()) : aminoAcids[in.below(sizeof aminoAcids - 1)]);
+    patterns.push_back(p);
+  }
+  RestrProtSearchSettings settings;
+  settings.mBlunt = in.flag();
+  settings.mOverhang3 = in.flag();
+  settings.mOverhang5 = in.flag();
+  settings.mOdd = in.flag();
+  settings.mLimit = in.flag();
+  settings.mMaxSites = in.below(10);
+  std::string protein;
+  while (in.n > 0) protein.push_back(raw ? static_cast<char>(in.next()) : aminoAcids[in.below(sizeof aminoAcids - 1)]);
+  RestrSitesInProtSearchExpert e(protein.data(), static_cast<std::int32_t>(protein.size()), patterns, settings);
+  Recorder r;
+  e.search(r);
+  e.search(r);
+}
+
+// The duplex of an oligo with its template site, at any placement.
+void targetDuplex(Bytes& in, bool raw, bool rna) {
+  const float temperature = condition(in), lnConc = condition(in), saltTerm = condition(in);
+  const bool parallel = in.flag();
+  const std::string oligo = in.text(in.flag() ? 40 : 3000, raw);
+  const std::string templ = in.text(in.n, raw);
+  const auto templateLength = static_cast<std::int32_t>(templ.size());
+  const std::int32_t at = position(in, templateLength);
+  const std::int64_t length = in.flag() ? static_cast<std::int64_t>(oligo.size()) : position(in, 40);
+  const TargetSite site = targetSite(templateLength, at, length, parallel);
+  if (!site.overlaps) return;
+  if (site.oligoStart < 0 || site.templateStart < 0 || site.templateStart + site.templateCount > templateLength ||
+      site.oligoCount < 2)
+    std::abort();
+  if (site.oligoStart + site.oligoCount > static_cast<int>(oligo.size())) return;  // the caller's array is shorter
+  std::string o = oligo.substr(static_cast<size_t>(site.oligoStart), static_cast<size_t>(site.oligoCount));
+  std::string t = templ.substr(static_cast<size_t>(site.templateStart), static_cast<size_t>(site.templateCount));
+  siteDuplex(site, o.c_str(), t.data(), temperature, lnConc, saltTerm, parallel, rna);
+}
+
+// findDuplexOnDiagonal on one diagonal of two strands, every mode, any temperature; on
+// diagonals of few runs it must equal the literal recursion bit for bit.
+void diagonal(Bytes& in, bool raw, bool rna) {
+  const float temperature = in.flag() ? static_cast<float>(in.below(200)) - 50.0f : condition(in);
+  const int mode = in.below(3) - 1;
+  const bool collect = in.flag();
+  const std::string top = in.text(in.flag() ? 30 : 3000, raw);
+  const std::string bottom = in.text(in.n, raw);
+  const int l1 = static_cast<int>(top.size()), l2 = static_cast<int>(bottom.size());
+  if (l1 < 2 || l2 < 2 || l1 > 32767 || l2 > 32767) return;
+  const int t = 1 + in.below(l1 + l2 - 3);
+  const int p1 = t <= l2 - 1 ? 0 : t - l2 + 1;
+  const int p2 = t <= l2 - 1 ? t : l2 - 1;
+  const int n = std::min(p2 + 1, l1 - p1);
+  if (n < 2) return;
+  DimerPair pair;
+  pair.top = top.c_str();
+  pair.bottom = bottom.c_str();
+  pair.topLength = static_cast<std::int16_t>(l1);
+  pair.bottomLength = static_cast<std::int16_t>(l2);
+  DuplexRecord fast;
+  findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, collect, rna);
+  if (n > 26 || !(std::fabs(temperature) < 1e6f)) return;  // the recursion takes 3^runs
+  DuplexRecord slow;
+  findDuplexOnDiagonalExhaustive(pair, slow, 0, mode, p1, p2, n, temperature, collect, rna);
+  if (fast.empty() != slow.empty()) std::abort();
+  if (!fast.empty() && (std::memcmp(&fast.dG, &slow.dG, sizeof(float)) != 0 ||
+                        std::memcmp(&fast.h, &slow.h, sizeof(float)) != 0 ||
+                        std::memcmp(&fast.s, &slow.s, sizeof(float)) != 0 || fast.first != slow.first ||
+                        fast.last != slow.last || fast.pairs != slow.pairs))
+    std::abort();
+}
+
+// Stability terms, salt and concentration terms and Tm, with and without dangling ends.
+void stabilityTerms(Bytes& in, bool raw, bool rna) {
+  const float na = condition(in), mg = condition(in), conc = condition(in), temperature = condition(in);
+  const float salt = calculateSaltConc(na, mg);
+  const float lnConc = in.flag() ? calculateLnConc(conc) : condition(in);
+  const float saltTerm = in.flag() ? calculateLogSaltConc(salt) : condition(in);
+  optimalAnnealingTemp(in.below(5000) - 10, condition(in), condition(in), condition(in), saltTerm);
+  const std::string seq = in.text(in.n, raw);
+  const int length = static_cast<int>(seq.size());
+  if (length == 0) return;
+  const int start = in.below(length), count = 1 + in.below(length - start);
+  oligoDG(seq.c_str(), start, count, temperature, rna, in.flag());
+  oligoTm(seq.c_str(), start, count, lnConc, saltTerm, rna);
+  oligoTmWithDangling(seq.c_str(), length, start, count, lnConc, saltTerm, in.flag(), rna);
+  if (length >= 5) {
+    pentamerStability(seq.c_str(), rna);
+    maxPentamerStability(seq.c_str(), 0, length, rna);
+    std::vector<std::int16_t> values(static_cast<size_t>(length));
+    for (auto& v : values) v = static_cast<std::int16_t>(in.next() * 257 - 32768);
+    getGCClamp(values.data(), 0, length);
+  }
+}
+
+// The false priming finder's site queries after a search, with ranges of any shape.
+void primingSiteQueries(Bytes& in, bool raw, bool rna) {
+  const std::string oligo = in.text(60, raw);
+  std::vector<std::int32_t> ranges;
+  for (int k = in.below(7); k > 0; --k) ranges.push_back(position(in, 200));
+  const int word = 1 + in.below(12);
+  const bool homology = in.flag();
+  const char orientation = in.flag() ? '+' : '-';
+  const std::string templ = in.text(in.n, raw);
+  HFPSExpert e;
+  e.adoptTemplate(std::vector<char>(templ.begin(), templ.end()));
+  e.setRNA(rna);
+  e.initHFPSExpert(word);
+  if (oligo.empty()) return;
+  if (homology) e.findHomologousSites(oligo.c_str(), static_cast<int>(oligo.size()), orientation);
+  else e.findPrimingSites(oligo.c_str(), static_cast<int>(oligo.size()), orientation);
+  const int n = static_cast<int>(ranges.size());
+  e.bestSiteScore();
+  e.secondSiteScore();
+  e.bestSiteScoreInRanges(ranges.data(), n);
+  e.secondSiteScoreInRanges(ranges.data(), n);
+  e.bestSite();
+  e.clearSites();
+  e.bestSiteScore();
+}
+
+void moreEntryPoints(int which, Bytes in, bool raw, bool rna) {
+  switch (which) {
+    case 7: restrictionSearch(in, raw); break;
+    case 8: proteinSearch(in, raw); break;
+    case 9: targetDuplex(in, raw, rna); break;
+    case 10: diagonal(in, raw, rna); break;
+    case 11: stabilityTerms(in, raw, rna); break;
+    default: primingSiteQueries(in, raw, rna); break;
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const uint8_t sel = data[0], a = data[1], b = data[2];
@@ -291,15 +505,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool raw = sel & 0x80;
   const bool rna = sel & 0x40;
   const std::string s = letters(data, size, raw);
-  if (sel % 7 == 6) {  // the oligo and the pair search read their own settings from the input
+  if (sel % 13 == 6) {  // the oligo and the pair search read their own settings from the input
     if (a & 1) pairSearch(Bytes{data - 1, size + 1});
     else oligoSearch(Bytes{data - 2, size + 2}, raw);
     return 0;
   }
-  switch (sel % 7) {
+  if (sel % 13 >= 7) {
+    moreEntryPoints(sel % 13, Bytes{data - 2, size + 2}, raw, rna);
+    return 0;
+  }
+  switch (sel % 13) {
     case 0: {  // dimers
       size_t cut = size ? a % (size + 1) : 0;
-      std::string top = s.substr(0, std::min<size_t>(cut, 60)), bottom = s.substr(cut, 60);
+      std::string top = s.substr(0, std::min<size_t>(cut, 1500)), bottom = s.substr(cut, 1500);
       DimerPair pair;
       pair.top = top.c_str(); pair.bottom = bottom.c_str();
       pair.topLength = static_cast<int16_t>(top.size()); pair.bottomLength = static_cast<int16_t>(bottom.size());
@@ -307,7 +525,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1: {  // hairpins
-      std::string h = s.substr(0, 80);
+      std::string h = s.substr(0, 1500);
       HairpinStore store;
       findHairpins(store, h.c_str(), static_cast<int16_t>(h.size()), 37.0f, (a % 5) * 0.7f - 0.5f, b & 1, true, b & 2, b & 4, rna);
       break;
@@ -319,7 +537,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<uint16_t> table(1u << 8, static_cast<uint16_t>(b));
       GraphDescrInitializer g(s.c_str(), rna);
       g.mValues = values.data(); g.mSequenceLength = (int)s.size(); g.mWindow = w;
-      g.mPositionCount = (int)s.size() - w + 1; g.mTemperature = 37; g.mLnConc = -300; g.mSaltTerm = -40;
+      Bytes in{data, size};
+      g.mPositionCount = (int)s.size() - w + 1; g.mTemperature = condition(in); g.mLnConc = condition(in);
+      g.mSaltTerm = condition(in);
       g.mDangling = b & 1;
       g.stabilityGraph(); g.dgGraph(); g.tmGraph(); g.gcGraph(); g.degeneracyGraph();
       if (w <= 4) { g.mWindow = w; g.mFrequencyTable = table.data(); g.frequencyGraph(); }
