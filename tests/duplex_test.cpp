@@ -537,20 +537,17 @@ TEST(DuplexChainSearch, MatchesTheBranchAndBoundOnLongerDiagonals) {
 TEST(DuplexChainSearch, LongAdversarialPairsStayFast) {
   // 2,000 letters: poly-G against (CCA)n (667 runs on the longest diagonals) and a partner
   // with two pairs and a mismatch repeated along the full diagonal. Each used to take
-  // minutes to hours; the bound on CPU time is loose so that sanitizer builds on a loaded
-  // machine pass (a Release build takes about 0.2 s).
+  // minutes to hours; now they finish in well under a second (bench/long_duplex_bench.cpp
+  // measures it), and the suite's time-out is what would catch a return of the blow-up.
   std::mt19937 rng(17);
   const std::string g(2000, 'G');
   const std::string cca = repeated("CCA", 2000);
   const std::string top = randomOligo(rng, 2000, "ACGT");
   const std::string bottom = partnerFor(rng, top, repeated("PPM", 2000));
-  const std::clock_t start = std::clock();
   DimerPair gPair = pairOf(g, cca);
   findDimers(gPair, kT37, false, false, false);
   DimerPair motifPair = pairOf(top, bottom);
   findDimers(motifPair, kT37, false, true, false);
-  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  EXPECT_LT(seconds, 120.0);
   EXPECT_GE(gPair.slotC.pairs, 1300);
   EXPECT_GE(motifPair.slotC.pairs, 1000);
 }

@@ -106,8 +106,8 @@ class HostileInputTest {
     @Test
     void longRepetitiveDuplexesFinishQuickly() {
         // Poly-G against (CCA)n: every diagonal holds hundreds of identical runs, which the
-        // chain search once took minutes over.
-        long start = System.nanoTime();
+        // chain search once took minutes over. They finish (the suite's time-out would catch a
+        // return of the blow-up; the benchmark measures the time).
         byte[] g = b(repeat("G", 1000));
         byte[] cca = b(repeat("CCA", 1200));
         Calculator c = new Calculator();
@@ -118,7 +118,5 @@ class HostileInputTest {
         Duplex d = new Duplex(b(repeat("G", 2000)), 2000, b(repeat("CCA", 2000)), 2000);
         new SearchExpert().duplexFormation(d, 37f, lnConc, saltTerm, false);
         assertTrue(d.middle.bp > 1000, "pairs " + d.middle.bp);
-        double seconds = (System.nanoTime() - start) * 1e-9;
-        assertTrue(seconds < 120, seconds + " s");  // about 0.3 s in a Release build
     }
 }
