@@ -235,6 +235,8 @@ TEST(ResultExport, PartnerResultsUseTheSavedOligoTm) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].upper, -1);
   EXPECT_EQ(r[0].length, 200 + 20 - 30);
+  // The engine's own product length places the missing side at the saved oligo's position.
+  EXPECT_EQ(productLength(e.engine, nullptr, l), 200 + 20 - 30);
   const SearchParameters& p = e.engine.params();
   const std::string lowerLetters = oligoLetters(e.letters.data(), 400, false, 200, 20, false);
   const float lowerTm = oligoTm(lowerLetters.data(), 0, 20, p.mLnConc, p.mLogSaltConc, false);

@@ -258,8 +258,11 @@ std::int32_t productLength(std::int32_t sequenceLength, std::int32_t u, std::int
 }
 
 std::int32_t productLength(const SearchExpert& e, const Oligo* upper, const Oligo* lower) {
+  // A missing side is the saved oligo, at its own position (both missing: the selected
+  // primers, which resolveSides places itself).
+  const std::int32_t savedPos = e.pairSearch().mSavedOligo.mPos;
   Side up, lo;
-  resolveSides(e, upper ? upper->mPos : 0, upper ? upper->mLength : 0, lower ? lower->mPos : 0,
+  resolveSides(e, upper ? upper->mPos : savedPos, upper ? upper->mLength : 0, lower ? lower->mPos : savedPos,
                lower ? lower->mLength : 0, up, lo);
   return productLength(e.sequenceLength(), up.pos, up.length, lo.pos, lo.length);
 }
