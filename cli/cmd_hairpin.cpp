@@ -25,7 +25,7 @@ const char* kUsage =
     "most stable one that ends at the 3' end, or with --all every hairpin (up to 200) from\n"
     "the most stable; each with dG (kcal/mol) at the temperature, Tm (deg C), base pairs,\n"
     "span, the 1-based positions of the outer pair, and a drawing of stem and loop.\n"
-    "Oligos of up to 2000 letters: the search grows with the cube of the length. To look\n"
+    "Oligos of up to 16000 letters: the search grows with the square of the length. To look\n"
     "for secondary structure along a long template, use the template-loop scan of\n"
     "`tavrel oligos --enable template-loops`, which scans it in windows.\n"
     "\n"
@@ -36,9 +36,9 @@ const char* kUsage =
     "  --format F       tsv (default; drawings as '#' lines) or json\n"
     "Conditions (--conc is not used):\n";
 
-// The longest oligo the hairpin search takes: its time grows about as the cube of the
-// length (0.3 s at 2,000 letters, minutes at 16,000).
-constexpr std::size_t kMaxHairpinOligo = 2000;
+// The longest oligo the hairpin search takes: its time grows about as the square of the
+// length (0.36 s at 8,000 random letters, 1.4 s at 16,000; a few MB).
+constexpr std::size_t kMaxHairpinOligo = 16000;
 constexpr std::size_t kMaxListed = 1000000;
 
 void checkHairpinLength(const std::string& seq, const std::string& what) {

@@ -361,7 +361,7 @@ dash-option|unknown option '-x' \\(an argument that starts with '-' goes after '
 dash-dash|oligo '-x': '-' is not a nucleotide code|thermo -- -x
 escaped-excerpt|oligo 'AC\\\\x01GT': '\\\\x01' is not a nucleotide code|thermo $(printf 'AC\001GT')
 long-excerpt|oligo 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\\.\\.\\.': 'Z?J|thermo $(printf 'A%.0s' $(seq 1 100))J
-hairpin-too-long|has 2001 letters; hairpin takes up to 2000 \\(to scan a long template|hairpin $(printf 'A%.0s' $(seq 1 2001))
+hairpin-too-long|has 16001 letters; hairpin takes up to 16000 \\(to scan a long template|hairpin $(printf 'A%.0s' $(seq 1 16001))
 flag-value|option --rna takes no value|thermo ACGT --rna=1
 TABLE
 # A CR-only FASTA is read line by line, and an error quotes a short excerpt of it.
