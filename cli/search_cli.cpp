@@ -143,16 +143,28 @@ std::pair<std::string, std::int32_t> oligoAtOption(const Options& options, const
 std::string penaltiesTsv(const PenaltyBreakdown* terms) {
   if (terms == nullptr || terms->terms.empty()) return "-";
   std::string out;
-  for (const PenaltyTerm& t : terms->terms) out += (out.empty() ? "" : ",") + t.name + "=" + fixed(t.value, 1);
+  for (const PenaltyTerm& t : terms->terms) {
+    if (!out.empty()) out += ',';
+    out += t.name;
+    out += '=';
+    out += fixed(t.value, 1);
+  }
   return out;
 }
 
 std::string penaltiesJson(const PenaltyBreakdown* terms) {
   std::string out = "[";
   if (terms != nullptr)
-    for (const PenaltyTerm& t : terms->terms)
-      out += (out.size() > 1 ? "," : "") + std::string("{\"term\":") + jsonString(t.name) + ",\"value\":" + fixed(t.value, 1) + "}";
-  return out + "]";
+    for (const PenaltyTerm& t : terms->terms) {
+      if (out.size() > 1) out += ',';
+      out += "{\"term\":";
+      out += jsonString(t.name);
+      out += ",\"value\":";
+      out += fixed(t.value, 1);
+      out += '}';
+    }
+  out += ']';
+  return out;
 }
 
 }  // namespace tavrel::cli

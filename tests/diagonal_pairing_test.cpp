@@ -74,7 +74,10 @@ std::string describe(const HairpinStore& store) {
            std::to_string(r.pairs) + " " + std::to_string(std::bit_cast<std::uint32_t>(r.dG)) + " " +
            std::to_string(std::bit_cast<std::uint32_t>(r.Tm)) + " " + std::to_string(r.atEnd3);
     if (r.positions)
-      for (auto* n = r.positions->head(); n != nullptr; n = n->mNext) out += " " + std::to_string(n->mElement);
+      for (auto* n = r.positions->head(); n != nullptr; n = n->mNext) {
+        out += ' ';
+        out += std::to_string(n->mElement);
+      }
     out += "\n";
   }
   return out;
