@@ -11,4 +11,5 @@ if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer "$probe/t.cpp"
   echo "fuzz: clang's libFuzzer is not installed; skipped"
   exit 0
 fi
-scripts/fuzz.sh "${TAVREL_FUZZ_SECONDS:-60}"
+# A fixed seed: the same inputs on every run, so a finding is reproducible and CI is not flaky.
+scripts/fuzz.sh "${TAVREL_FUZZ_SECONDS:-60}" -seed=1

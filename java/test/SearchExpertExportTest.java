@@ -103,10 +103,10 @@ class SearchExpertExportTest {
     }
 
     @Test
-    void theTypicalRequestForPairsAndTriples() {
-        // (A nested search takes a minute even on a short template; quadruples are exported
-        // in DatabaseImportTest from hand-made combinations.)
-        byte[] methods = {Parameters.METHOD_COMPATIBLE_PAIRS, Parameters.METHOD_TAQMAN};
+    void theTypicalRequestForEveryKindOfResult() {
+        // (Beacon triples use the same Triple path as TaqMan; the short template holds none.)
+        byte[] methods = {Parameters.METHOD_COMPATIBLE_PAIRS, Parameters.METHOD_TAQMAN,
+                          Parameters.METHOD_NESTED_PRIMERS};
         for (byte method : methods) {
             try (Fixture x = new Fixture(1000, method)) {
                 x.search();
@@ -143,6 +143,13 @@ class SearchExpertExportTest {
                     assertTrue(p.annealingTemp > 300 && p.annealingTemp < 750, "annealing " + p.annealingTemp);
                     if (method == Parameters.METHOD_COMPATIBLE_PAIRS) {
                         assertEquals(Pair.class, p.getClass());
+                    } else if (method == Parameters.METHOD_NESTED_PRIMERS) {
+                        // The inner primers come from the probe lists.
+                        Quadruple q = (Quadruple) p;
+                        assertMember(x.doc.mUpperProbes, sets[8 * i + 3], q.innerUpper);
+                        assertMember(x.doc.mLowerProbes, sets[8 * i + 4], q.innerLower);
+                        assertEquals(q.innerLower.pos + (q.innerLower.len & 0xff) - q.innerUpper.pos,
+                                     q.innerProductLength);
                     } else {
                         Triple t = (Triple) p;
                         int probePos = t.probeUpper ? sets[8 * i + 3] : sets[8 * i + 4];
