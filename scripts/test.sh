@@ -27,7 +27,7 @@ cmake --build build-clang -j"$jobs"
 # The sanitizer tree also runs a few Java suites (those that hand the natives hostile
 # arguments) on the sanitized library, with the sanitizer runtimes preloaded into the JVM.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_WERROR=ON \
-  -DTAVREL_BUILD_BENCH=OFF "-DTAVREL_JAVA_TEST_CLASSES=HostileInputTest;CalculatorTest;RestrictionTest;GraphTest"
+  -DTAVREL_BUILD_BENCH=OFF -DTAVREL_BUILD_JAVA_TESTS=ON "-DTAVREL_JAVA_TEST_CLASSES=HostileInputTest;CalculatorTest;RestrictionTest;GraphTest"
 cmake --build build-asan -j"$jobs" --target tavrel_tests tavrel tavrel_jni tavrel_jni_test_support java_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^java_'
