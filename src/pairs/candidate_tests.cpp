@@ -132,6 +132,19 @@ void countSetTest(SearchExpert& e, SetTest t) {
 std::int32_t markOf(const TemplateLoop& r) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(r.mark)); }
 void setMark(TemplateLoop& r, std::int32_t v) { r.mark = static_cast<std::uint32_t>(v); }
 
+// How a loop i settles with an earlier loop j that it intersects: of two loops with the same
+// centre the more stable stays (j gives way on a tie); otherwise a loop more than 2 kcal/mol
+// less stable than the other drops out (when that is i, its comparisons end), and loops
+// within 2 kcal/mol of each other both count one overlap more.
+enum class LoopClash { kBothCount, kDropJ, kDropI, kDropIAndStop };
+
+LoopClash settleLoops(const TemplateLoop& ri, const TemplateLoop& rj, bool sameCentre) {
+  if (sameCentre) return ri.dG <= rj.dG ? LoopClash::kDropJ : LoopClash::kDropI;
+  if (ri.dG - rj.dG > 2.0f) return LoopClash::kDropIAndStop;
+  if (rj.dG - ri.dG > 2.0f) return LoopClash::kDropJ;
+  return LoopClash::kBothCount;
+}
+
 float gcPercentOf(float count, std::int32_t length) {
   return length > 0 ? count * 100.0f / static_cast<float>(length) : 0.0f;
 }
@@ -324,24 +337,20 @@ float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool
       TemplateLoop& rj = record(j);
       if (markOf(rj) <= 0) continue;
       if (!intersect(ri, rj)) continue;
-      bool dropJ = false;
-      if (std::int64_t{rj.pos} - ri.pos == std::int64_t{ri.cpos} - rj.cpos) {  // the same centre
-        if (ri.dG <= rj.dG) {
-          dropJ = true;
-        } else {
-          setMark(ri, 0);
-          continue;
-        }
-      } else if (ri.dG - rj.dG > 2.0f) {
+      const LoopClash clash =
+          settleLoops(ri, rj, std::int64_t{rj.pos} - ri.pos == std::int64_t{ri.cpos} - rj.cpos);
+      if (clash == LoopClash::kDropI) {
+        setMark(ri, 0);
+        continue;
+      }
+      if (clash == LoopClash::kDropIAndStop) {
         setMark(ri, 0);
         break;
-      } else if (rj.dG - ri.dG > 2.0f) {
-        dropJ = true;
-      } else {
+      }
+      if (clash == LoopClash::kBothCount) {
         setMark(ri, markOf(ri) + 1);
         setMark(rj, markOf(rj) + 1);
-      }
-      if (dropJ) {
+      } else {
         setMark(rj, 0);
         for (std::ptrdiff_t c = 0; c < a; ++c) {
           const std::int64_t k = inside[static_cast<std::size_t>(c)];
@@ -448,24 +457,19 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
       if (markOf(rj) <= 0) continue;
       const Interval jj = intervalOf(j);
       if (!intersect(ii, jj)) continue;
-      bool dropJ = false;
-      if (jj.first - ii.first == ii.last - jj.last) {  // the same centre
-        if (ri.dG <= rj.dG) {
-          dropJ = true;
-        } else {
-          setMark(ri, 0);
-          continue;
-        }
-      } else if (ri.dG - rj.dG > 2.0f) {
+      const LoopClash clash = settleLoops(ri, rj, jj.first - ii.first == ii.last - jj.last);
+      if (clash == LoopClash::kDropI) {
+        setMark(ri, 0);
+        continue;
+      }
+      if (clash == LoopClash::kDropIAndStop) {
         setMark(ri, 0);
         break;
-      } else if (rj.dG - ri.dG > 2.0f) {
-        dropJ = true;
-      } else {
+      }
+      if (clash == LoopClash::kBothCount) {
         setMark(ri, markOf(ri) + 1);
         setMark(rj, markOf(rj) + 1);
-      }
-      if (dropJ) {
+      } else {
         setMark(rj, 0);
         for (std::int64_t k = std::max<std::int64_t>(0, j - window + 1); k < i; ++k) {
           if (k == j || !intersect(intervalOf(k), jj)) continue;
