@@ -50,8 +50,10 @@ TEST(TemplateLoopPenalty, OverlappingLoopsCountByTheirStability) {
   };
   const std::string letters(1000, 'A');
   SearchSettings settings = defaultSearchSettings();
+  std::vector<std::vector<std::size_t>> countedByWalk;
   for (const bool indexed : {false, true}) {
-    for (const LoopCase& c : cases) {
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+      const LoopCase& c = cases[n];
       SCOPED_TRACE(std::string(c.what) + (indexed ? ", indexed" : ", walk"));
       SearchExpert e;
       e.attachTemplate(letters.data(), static_cast<std::int32_t>(letters.size()), false);
@@ -65,10 +67,15 @@ TEST(TemplateLoopPenalty, OverlappingLoopsCountByTheirStability) {
         ASSERT_TRUE(e.pairSearchCache().usable());
       }
       bool stop = false;  // do not stop at the first loop below the limit
-      const float penalty = templateLoopPenalty(e, 100, 20, 400, 20, stop);
+      std::vector<std::size_t> counted;
+      const float penalty = templateLoopPenalty(e, 100, 20, 400, 20, stop, &counted);
       const SearchParameters& p = e.params();
       EXPECT_FLOAT_EQ(penalty, c.excessDG * p.mPenalty_TemplateLoopDG);
       EXPECT_EQ(stop, c.stop);
+      // The loops that added to the penalty: the same through either walk.
+      EXPECT_EQ(counted.empty(), c.excessDG == 0.0f);
+      if (!indexed) countedByWalk.push_back(counted);
+      else EXPECT_EQ(counted, countedByWalk[n]);
       for (const TemplateLoop& r : e.templateStructure().templateLoops()) EXPECT_EQ(r.mark, 0u);
     }
   }

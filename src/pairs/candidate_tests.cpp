@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <ranges>
 #include <set>
 
 #include "chem/duplex.h"
@@ -143,6 +144,48 @@ LoopClash settleLoops(const TemplateLoop& ri, const TemplateLoop& rj, bool sameC
   if (ri.dG - rj.dG > 2.0f) return LoopClash::kDropIAndStop;
   if (rj.dG - ri.dG > 2.0f) return LoopClash::kDropJ;
   return LoopClash::kBothCount;
+}
+
+// Sets the marks as loop i and loop j settle; `uncountOverlapsOfJ` takes back the overlap
+// that a dropped j had counted with each earlier loop. False when i's comparisons end.
+template <class UncountOverlapsOfJ>
+bool settleMarks(TemplateLoop& ri, TemplateLoop& rj, bool sameCentre, UncountOverlapsOfJ&& uncountOverlapsOfJ) {
+  switch (settleLoops(ri, rj, sameCentre)) {
+    case LoopClash::kDropI:
+      setMark(ri, 0);
+      return true;
+    case LoopClash::kDropIAndStop:
+      setMark(ri, 0);
+      return false;
+    case LoopClash::kBothCount:
+      setMark(ri, markOf(ri) + 1);
+      setMark(rj, markOf(rj) + 1);
+      return true;
+    case LoopClash::kDropJ:
+      setMark(rj, 0);
+      uncountOverlapsOfJ();
+      return true;
+  }
+  return true;
+}
+
+// The penalty of the loops still marked, clearing their marks; the indices of those that
+// add to it go to `counted` (may be null) in the order given.
+template <class Indices>
+float markedLoopsPenalty(const SearchParameters& p, std::span<TemplateLoop> loops, const Indices& indices,
+                         std::vector<std::size_t>* counted) {
+  float penalty = 0.0f;
+  for (const auto index : indices) {
+    const auto k = static_cast<std::size_t>(index);
+    TemplateLoop& r = loops[k];
+    if (markOf(r) <= 0) continue;
+    setMark(r, 0);
+    if (r.dG < p.mOK_TemplateLoopDG) {
+      penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
+      if (counted != nullptr) counted->push_back(k);
+    }
+  }
+  return penalty;
 }
 
 float gcPercentOf(float count, std::int32_t length) {
@@ -303,7 +346,8 @@ namespace {
 // takes part in a comparison or in the sum. The loops inside are visited in their stored
 // order, so the comparisons, the marks and the float sum are those of the walk over every
 // loop.
-float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool stopAtFirst, bool& stop) {
+float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool stopAtFirst, bool& stop,
+                        std::vector<std::size_t>* counted) {
   PairSearchCache& cache = e.pairSearchCache();
   std::span<TemplateLoop> loops = e.templateStructure().templateLoops();
   const SearchParameters& p = e.params();
@@ -337,38 +381,18 @@ float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool
       TemplateLoop& rj = record(j);
       if (markOf(rj) <= 0) continue;
       if (!intersect(ri, rj)) continue;
-      const LoopClash clash =
-          settleLoops(ri, rj, std::int64_t{rj.pos} - ri.pos == std::int64_t{ri.cpos} - rj.cpos);
-      if (clash == LoopClash::kDropI) {
-        setMark(ri, 0);
-        continue;
-      }
-      if (clash == LoopClash::kDropIAndStop) {
-        setMark(ri, 0);
-        break;
-      }
-      if (clash == LoopClash::kBothCount) {
-        setMark(ri, markOf(ri) + 1);
-        setMark(rj, markOf(rj) + 1);
-      } else {
-        setMark(rj, 0);
+      const bool sameCentre = std::int64_t{rj.pos} - ri.pos == std::int64_t{ri.cpos} - rj.cpos;
+      const bool goOn = settleMarks(ri, rj, sameCentre, [&] {
         for (std::ptrdiff_t c = 0; c < a; ++c) {
           const std::int64_t k = inside[static_cast<std::size_t>(c)];
           if (k < j - window + 1 || k == j || !intersect(record(k), rj)) continue;
           setMark(record(k), markOf(record(k)) - 1);
         }
-      }
+      });
+      if (!goOn) break;
     }
   }
-
-  float penalty = 0.0f;
-  for (std::int32_t k : inside) {
-    TemplateLoop& r = record(k);
-    if (markOf(r) <= 0) continue;
-    setMark(r, 0);
-    if (r.dG < p.mOK_TemplateLoopDG) penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
-  }
-  return penalty;
+  return markedLoopsPenalty(p, loops, inside, counted);
 }
 
 // The lowest score in the result list.
@@ -416,7 +440,7 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
   const bool wrapping = U >= L;
   const PairSearchCache& cache = e.pairSearchCache();
   if (!wrapping && cache.usable() && cache.mLoopsIndexed && cache.mLoopsByPos.size() == loops.size())
-    return loopPenaltyInside(e, U, L + LL - 1, stopAtFirst, stop);
+    return loopPenaltyInside(e, U, L + LL - 1, stopAtFirst, stop, counted);
   const std::int64_t e1 = std::max(U + LU, N), e2 = L + LL - 1, lo = std::min<std::int64_t>(L, 0);
   auto inside = [&](const TemplateLoop& r) {
     if (!wrapping) return r.pos >= U && r.cpos <= L + LL - 1;
@@ -457,39 +481,16 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
       if (markOf(rj) <= 0) continue;
       const Interval jj = intervalOf(j);
       if (!intersect(ii, jj)) continue;
-      const LoopClash clash = settleLoops(ri, rj, jj.first - ii.first == ii.last - jj.last);
-      if (clash == LoopClash::kDropI) {
-        setMark(ri, 0);
-        continue;
-      }
-      if (clash == LoopClash::kDropIAndStop) {
-        setMark(ri, 0);
-        break;
-      }
-      if (clash == LoopClash::kBothCount) {
-        setMark(ri, markOf(ri) + 1);
-        setMark(rj, markOf(rj) + 1);
-      } else {
-        setMark(rj, 0);
+      const bool goOn = settleMarks(ri, rj, jj.first - ii.first == ii.last - jj.last, [&] {
         for (std::int64_t k = std::max<std::int64_t>(0, j - window + 1); k < i; ++k) {
           if (k == j || !intersect(intervalOf(k), jj)) continue;
           setMark(record(k), markOf(record(k)) - 1);
         }
-      }
+      });
+      if (!goOn) break;
     }
   }
-
-  float penalty = 0.0f;
-  for (std::size_t k = 0; k < loops.size(); ++k) {
-    TemplateLoop& r = loops[k];
-    if (markOf(r) <= 0) continue;
-    setMark(r, 0);
-    if (r.dG < p.mOK_TemplateLoopDG) {
-      penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
-      if (counted != nullptr) counted->push_back(k);
-    }
-  }
-  return penalty;
+  return markedLoopsPenalty(p, loops, std::views::iota(std::size_t{0}, loops.size()), counted);
 }
 
 // ---- texts and priming efficiency ----
