@@ -329,6 +329,24 @@ bool admitTuple(SearchExpert& e, Tuple* n) {
 
 bool sameEnd(const Span& s, const Oligo* lower) { return s.end == lower->mPos + lower->mLength; }
 
+// Whether entry x has these primers (a missing one matches any): the same upper position and
+// the same product end.
+bool samePrimers(const SearchExpert& e, const Set* x, const Oligo* upper, const Oligo* lower) {
+  const Span xs = spanOf(e, x);
+  if (upper != nullptr && xs.u != upper->mPos) return false;
+  return lower == nullptr || sameEnd(xs, lower);
+}
+
+void fillTuple(Tuple& t, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe, std::int16_t score,
+               float gcPercent) {
+  t.mUpper = upper;
+  t.mLower = lower;
+  t.mUpperProbe = upperProbe;
+  t.mLowerProbe = lowerProbe;
+  t.mGC = gcTenths(gcPercent);
+  t.mScore = score;
+}
+
 }  // namespace
 
 std::int16_t gcTenths(float gcPercent) {
@@ -344,9 +362,7 @@ bool addPair(SearchExpert& e, Oligo* upper, Oligo* lower, std::int16_t score, fl
   // One entry per primer pair: the same upper position and the same product end.
   for (auto* node = sets.head(); node != nullptr; node = node->mNext) {
     Set* x = node->mElement;
-    const Span xs = spanOf(e, x);
-    if (upper != nullptr && xs.u != upper->mPos) continue;
-    if (lower != nullptr && !sameEnd(xs, lower)) continue;
+    if (!samePrimers(e, x, upper, lower)) continue;
     if (score <= scoreOf(x)) return false;
     if (auto* pair = asPair(x)) {
       pair->mUpper = upper;
@@ -354,10 +370,7 @@ bool addPair(SearchExpert& e, Oligo* upper, Oligo* lower, std::int16_t score, fl
       pair->mGC = gcTenths(gcPercent);
       pair->mScore = score;
     } else if (auto* tuple = asTuple(x)) {
-      tuple->mUpper = upper;
-      tuple->mLower = lower;
-      tuple->mGC = gcTenths(gcPercent);
-      tuple->mScore = score;
+      fillTuple(*tuple, upper, lower, tuple->mUpperProbe, tuple->mLowerProbe, score, gcPercent);
     }
     return false;
   }
@@ -407,32 +420,18 @@ bool addTriple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, O
   List<Set*>& sets = setsOf(e);
   for (auto* node = sets.head(); node != nullptr; node = node->mNext) {
     Set* x = node->mElement;
-    const Span xs = spanOf(e, x);
-    if (upper != nullptr && xs.u != upper->mPos) continue;
-    if (lower != nullptr && !sameEnd(xs, lower)) continue;
+    if (!samePrimers(e, x, upper, lower)) continue;
     auto* tuple = asTuple(x);
     if (probeStrandCounts) {
       if (upperProbe != nullptr && (tuple == nullptr || tuple->mUpperProbe == nullptr)) continue;
       if (lowerProbe != nullptr && (tuple == nullptr || tuple->mLowerProbe == nullptr)) continue;
     }
     if (score <= scoreOf(x)) return false;
-    if (tuple != nullptr) {
-      tuple->mUpper = upper;
-      tuple->mLower = lower;
-      tuple->mUpperProbe = upperProbe;
-      tuple->mLowerProbe = lowerProbe;
-      tuple->mGC = gcTenths(gcPercent);
-      tuple->mScore = score;
-    }
+    if (tuple != nullptr) fillTuple(*tuple, upper, lower, upperProbe, lowerProbe, score, gcPercent);
     return false;
   }
   auto* n = new Tuple();
-  n->mUpper = upper;
-  n->mLower = lower;
-  n->mUpperProbe = upperProbe;
-  n->mLowerProbe = lowerProbe;
-  n->mScore = score;
-  n->mGC = gcTenths(gcPercent);
+  fillTuple(*n, upper, lower, upperProbe, lowerProbe, score, gcPercent);
   return admitTuple(e, n);
 }
 
@@ -442,28 +441,16 @@ bool addQuadruple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper
   // One quadruple per outer pair.
   for (auto* node = sets.head(); node != nullptr; node = node->mNext) {
     Set* x = node->mElement;
-    const Span xs = spanOf(e, x);
-    if (upper != nullptr && xs.u != upper->mPos) continue;
-    if (lower != nullptr && !sameEnd(xs, lower)) continue;
+    if (!samePrimers(e, x, upper, lower)) continue;
     if (score <= scoreOf(x)) return false;
     if (auto* tuple = asTuple(x)) {
-      tuple->mUpper = upper;
-      tuple->mLower = lower;
-      tuple->mUpperProbe = innerUpper;
-      tuple->mLowerProbe = innerLower;
-      tuple->mGC = gcTenths(gcPercent);
+      fillTuple(*tuple, upper, lower, innerUpper, innerLower, score, gcPercent);
       tuple->mInnerGC = gcTenths(innerGcPercent);
-      tuple->mScore = score;
     }
     return false;
   }
   auto* n = new Tuple();
-  n->mUpper = upper;
-  n->mLower = lower;
-  n->mUpperProbe = innerUpper;
-  n->mLowerProbe = innerLower;
-  n->mScore = score;
-  n->mGC = gcTenths(gcPercent);
+  fillTuple(*n, upper, lower, innerUpper, innerLower, score, gcPercent);
   n->mInnerGC = gcTenths(innerGcPercent);
   return admitTuple(e, n);
 }
