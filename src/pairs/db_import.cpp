@@ -6,16 +6,10 @@
 
 #include "chem/nucleotides.h"
 #include "pairs/candidate_tests.h"
+#include "pairs/combination_scoring.h"
 #include "search/oligo_export.h"
 #include "search/oligo_scoring.h"
 #include "search/other_file_passes.h"
-
-// The scorers of hand-made combinations live in their own module; a build without it scores
-// imported combinations 0.
-#if __has_include("pairs/combination_scoring.h")
-#include "pairs/combination_scoring.h"
-#define TAVREL_HAVE_COMBINATION_SCORING 1
-#endif
 
 namespace tavrel {
 namespace {
@@ -47,7 +41,6 @@ std::unordered_set<const Oligo*> listedOligos(SearchExpert& e) {
   return live;
 }
 
-#ifdef TAVREL_HAVE_COMBINATION_SCORING
 ScoredOligo scored(const ImportedMember& m) { return ScoredOligo{m.text, m.pos, m.score}; }
 
 class HandMadeScorer : public CombinationScorer {
@@ -64,20 +57,6 @@ class HandMadeScorer : public CombinationScorer {
     return quadrupleScore(e, scored(u), scored(l), scored(u2), scored(l2));
   }
 };
-#else
-class HandMadeScorer : public CombinationScorer {
- public:
-  float pair(SearchExpert&, const ImportedMember&, const ImportedMember&) const override { return 0.0f; }
-  float triple(SearchExpert&, const ImportedMember&, const ImportedMember&, const ImportedMember&,
-               bool) const override {
-    return 0.0f;
-  }
-  float quadruple(SearchExpert&, const ImportedMember&, const ImportedMember&, const ImportedMember&,
-                  const ImportedMember&) const override {
-    return 0.0f;
-  }
-};
-#endif
 
 }  // namespace
 
