@@ -20,9 +20,13 @@
 #include "chem/duplex.h"
 #include "chem/hairpin.h"
 #include "chem/nucleotides.h"
+#include "bench_sequences.h"
 
 namespace {
 
+using tavrel::bench::partnerFor;
+using tavrel::bench::randomOligo;
+using tavrel::bench::repeat;
 using tavrel::DimerPair;
 
 constexpr float kTemperature = 37.0f;
@@ -32,35 +36,6 @@ struct OligoPair {
   std::string a;
   std::string b;
 };
-
-std::string randomOligo(std::mt19937& rng, int length) {
-  std::string s(static_cast<std::size_t>(length), 'A');
-  for (char& c : s) c = "ACGT"[rng() % 4];
-  return s;
-}
-
-// A partner whose full antiparallel diagonal against `top` follows the pattern ('P' a pair,
-// 'M' a mismatch).
-std::string partnerFor(std::mt19937& rng, const std::string& top, const std::string& motif) {
-  const int n = static_cast<int>(top.size());
-  std::string bottom(top.size(), 'A');
-  for (int k = 0; k < n; ++k) {
-    const char want = tavrel::complementBase(top[static_cast<std::size_t>(k)], false);
-    char letter = want;
-    if (motif[static_cast<std::size_t>(k) % motif.size()] != 'P') {
-      while (letter == want) letter = "ACGT"[rng() % 4];
-    }
-    bottom[static_cast<std::size_t>(n - 1 - k)] = letter;
-  }
-  return bottom;
-}
-
-std::string repeat(const std::string& unit, int length) {
-  std::string s;
-  while (static_cast<int>(s.size()) < length) s += unit;
-  s.resize(static_cast<std::size_t>(length));
-  return s;
-}
 
 // Sets by name: "random20", "random30", "random60", "adversarial30", "adversarial60".
 const std::vector<OligoPair>& pairSet(const std::string& name) {
