@@ -5,8 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,39 +15,14 @@
 #include "search/oligo_export.h"
 #include "search/oligo_search.h"
 #include "search/search_settings.h"
-#include "template/fasta_reader.h"
 #include "template/template_structure.h"
+#include "example_engine.h"
 
 namespace tavrel {
 namespace {
 
-const std::string& templ() {
-  static const std::string t = [] {
-    std::ifstream in(std::string(TAVREL_EXAMPLES_DIR) + "/NC_005816.fa");
-    std::stringstream text;
-    text << in.rdbuf();
-    return FastaReader::parseSequences(text.str()).at(0);
-  }();
-  return t;
-}
-
-struct Engine {
-  std::string letters;
-  SearchSettings settings = defaultSearchSettings();
-  SearchExpert engine;
-  explicit Engine(std::int32_t length = 1500, Method method = Method::CompatiblePairs) {
-    letters = templ().substr(0, static_cast<std::size_t>(length));
-    settings.method = method;
-  }
-  void setUp() {
-    engine.attachTemplate(letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    SearchSetup setup = makeSearchSetup(settings, static_cast<std::int32_t>(letters.size()));
-    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    engine.setup(setup, true);
-    engine.setAdjustableParams(true, settings.strand);
-    engine.setAdjustableParams(false, settings.strand);
-    engine.setMplxParams(settings.mplx, settings.maxProdLen);
-  }
+struct Engine : test_support::ExampleEngine {
+  using ExampleEngine::ExampleEngine;
   // An oligo of the template site: upper-strand letters, or the reverse complement.
   std::string site(std::int32_t pos, std::int32_t length, bool upper) const {
     return oligoLetters(letters.data(), static_cast<std::int32_t>(letters.size()), false, pos, length, upper);

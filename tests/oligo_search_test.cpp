@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,42 +13,15 @@
 #include "search/oligo_tests.h"
 #include "search/oligo_search.h"
 #include "search/search_settings.h"
-#include "template/fasta_reader.h"
+#include "example_engine.h"
 
 namespace tavrel {
 namespace {
 
-std::string exampleTemplate() {
-  std::ifstream in(std::string(TAVREL_EXAMPLES_DIR) + "/NC_005816.fa");
-  std::stringstream text;
-  text << in.rdbuf();
-  return FastaReader::parseSequences(text.str()).at(0);
-}
-
-const std::string& templ() {
-  static const std::string t = exampleTemplate();
-  return t;
-}
-
 // An engine over the first `length` letters of the example template, set up with the tool's
 // defaults changed by `change`.
-struct Engine {
-  std::string letters;
-  SearchSettings settings = defaultSearchSettings();
-  SearchExpert engine;
-  explicit Engine(std::int32_t length = 1500, Method method = Method::CompatiblePairs) {
-    letters = templ().substr(0, static_cast<std::size_t>(length));
-    settings.method = method;
-  }
-  void setUp() {
-    engine.attachTemplate(letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    SearchSetup setup = makeSearchSetup(settings, static_cast<std::int32_t>(letters.size()));
-    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    engine.setup(setup, true);
-    engine.setAdjustableParams(true, settings.strand);
-    engine.setAdjustableParams(false, settings.strand);
-    engine.setMplxParams(settings.mplx, settings.maxProdLen);
-  }
+struct Engine : test_support::ExampleEngine {
+  using ExampleEngine::ExampleEngine;
   std::vector<Oligo*> list(bool upper, bool probes) {
     std::vector<Oligo*> v;
     const auto& l = probes ? engine.strand(upper).mProbes : engine.strand(upper).mPrimers;
