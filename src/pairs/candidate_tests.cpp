@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <ranges>
 #include <set>
 
 #include "chem/duplex.h"
@@ -169,14 +168,15 @@ bool settleMarks(TemplateLoop& ri, TemplateLoop& rj, bool sameCentre, UncountOve
   return true;
 }
 
-// The penalty of the loops still marked, clearing their marks; the indices of those that
-// add to it go to `counted` (may be null) in the order given.
-template <class Indices>
-float markedLoopsPenalty(const SearchParameters& p, std::span<TemplateLoop> loops, const Indices& indices,
+// The penalty of the loops still marked among loops[indexAt(0)] .. loops[indexAt(n - 1)],
+// clearing their marks; the indices of those that add to it go to `counted` (may be null)
+// in that order.
+template <class IndexAt>
+float markedLoopsPenalty(const SearchParameters& p, std::span<TemplateLoop> loops, std::size_t n, IndexAt&& indexAt,
                          std::vector<std::size_t>* counted) {
   float penalty = 0.0f;
-  for (const auto index : indices) {
-    const auto k = static_cast<std::size_t>(index);
+  for (std::size_t a = 0; a < n; ++a) {
+    const auto k = static_cast<std::size_t>(indexAt(a));
     TemplateLoop& r = loops[k];
     if (markOf(r) <= 0) continue;
     setMark(r, 0);
@@ -392,7 +392,7 @@ float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool
       if (!goOn) break;
     }
   }
-  return markedLoopsPenalty(p, loops, inside, counted);
+  return markedLoopsPenalty(p, loops, inside.size(), [&](std::size_t a) { return inside[a]; }, counted);
 }
 
 // The lowest score in the result list.
@@ -490,7 +490,7 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
       if (!goOn) break;
     }
   }
-  return markedLoopsPenalty(p, loops, std::views::iota(std::size_t{0}, loops.size()), counted);
+  return markedLoopsPenalty(p, loops, loops.size(), [](std::size_t a) { return a; }, counted);
 }
 
 // ---- texts and priming efficiency ----
