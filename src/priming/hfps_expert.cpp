@@ -297,12 +297,59 @@ std::int64_t HFPSExpert::countIndexedHits() const {
   return hits;
 }
 
+namespace {
+
+// Sorts hit keys ascending: a counting pass by the high bits of the template position (about
+// one bucket per key), then each bucket in order. The keys are unique, so the result is the
+// one std::sort gives, in linear time for the spread-out positions of a long template.
+void sortHitKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch,
+                 std::vector<std::int32_t>& counts, std::int32_t templateLength) {
+  const std::size_t n = keys.size();
+  if (n < 64) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  int positionBits = 1;
+  while (positionBits < 31 && (std::int64_t{1} << positionBits) < templateLength) ++positionBits;
+  int bucketBits = 1;
+  while (bucketBits < 20 && (std::size_t{1} << bucketBits) < n) ++bucketBits;
+  const int shift = 32 + std::max(positionBits - bucketBits, 0);
+  const std::size_t buckets = std::size_t{1} << std::min(bucketBits, positionBits);
+  counts.assign(buckets + 1, 0);
+  for (std::uint64_t key : keys) ++counts[static_cast<std::size_t>(key >> shift) + 1];
+  for (std::size_t b = 0; b < buckets; ++b) counts[b + 1] += counts[b];
+  scratch.resize(n);
+  for (std::uint64_t key : keys) scratch[static_cast<std::size_t>(counts[static_cast<std::size_t>(key >> shift)]++)] = key;
+  // counts[b] now ends bucket b; bucket 0 starts at 0.
+  std::size_t from = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const auto to = static_cast<std::size_t>(counts[b]);
+    if (to - from > 24) {
+      std::sort(scratch.begin() + static_cast<std::ptrdiff_t>(from), scratch.begin() + static_cast<std::ptrdiff_t>(to));
+    } else {
+      for (std::size_t i = from + 1; i < to; ++i) {
+        const std::uint64_t key = scratch[i];
+        std::size_t j = i;
+        for (; j > from && scratch[j - 1] > key; --j) scratch[j] = scratch[j - 1];
+        scratch[j] = key;
+      }
+    }
+    from = to;
+  }
+  keys.swap(scratch);
+}
+
+}  // namespace
+
 void HFPSExpert::replayIndexedHits() {
   // The literal scan meets the hits ordered by template position, and at one position (one
   // template word, one chain) by oligo position from the last to the first. It closes the
   // slot of diagonal t after the hits at t, and the diagonals still open after the last
   // position from the highest down. Slots that saw no hit are in their reset state, so only
-  // diagonals with hits need closing.
+  // diagonals with hits need closing: they are kept in ascending order in mOpen (from
+  // openHead on). A diagonal D takes hits at template positions up to D only, so when a hit
+  // at t arrives every open diagonal below t is complete; the open ones then lie within m
+  // positions of t and hold distinct slots, so a slot in use means that its diagonal is open.
   const std::int32_t k = mWordSize;
   const std::int32_t m = mOligoLength;
   const std::int32_t T = mTemplateLength;
@@ -318,35 +365,36 @@ void HFPSExpert::replayIndexedHits() {
     for (const std::int32_t* t = first; t != last; ++t)
       mHitKeys.push_back((static_cast<std::uint64_t>(*t) << 32) | descending);
   }
-  std::sort(mHitKeys.begin(), mHitKeys.end());
-
-  mClosings.clear();
-  for (std::uint64_t key : mHitKeys) {
-    const auto t = static_cast<std::int32_t>(key >> 32);
-    const auto q = static_cast<std::int32_t>(0xFFFFFFFFu - static_cast<std::uint32_t>(key));
-    mClosings.push_back((m - 1) + t - q);
-  }
-  std::sort(mClosings.begin(), mClosings.end());
-  mClosings.erase(std::unique(mClosings.begin(), mClosings.end()), mClosings.end());
+  sortHitKeys(mHitKeys, mSortScratch, mSortCounts, T);
 
   DiagonalSlot* slots = mSlots.data();
-  std::size_t next = 0;  // next diagonal to close
+  mOpen.clear();
+  std::size_t openHead = 0;
   for (std::uint64_t key : mHitKeys) {
     const auto t = static_cast<std::int32_t>(key >> 32);
     const auto q = static_cast<std::int32_t>(0xFFFFFFFFu - static_cast<std::uint32_t>(key));
-    while (next < mClosings.size() && mClosings[next] < t) {
-      closeSlot(slots[mClosings[next] % m], mClosings[next]);
-      ++next;
+    while (openHead < mOpen.size() && mOpen[openHead] < t) {
+      const std::int32_t D = mOpen[openHead++];
+      closeSlot(slots[D % m], D);
     }
     const std::int32_t D = (m - 1) + t - q;
-    hitSlot(slots[D % m], D, t);
+    DiagonalSlot& s = slots[D % m];
+    if (s.last < 0) {  // a diagonal opens: insert it in order
+      if (openHead > 256 && openHead * 2 > mOpen.size()) {
+        mOpen.erase(mOpen.begin(), mOpen.begin() + static_cast<std::ptrdiff_t>(openHead));
+        openHead = 0;
+      }
+      mOpen.push_back(D);
+      for (std::size_t i = mOpen.size() - 1; i > openHead && mOpen[i - 1] > D; --i) std::swap(mOpen[i - 1], mOpen[i]);
+    }
+    hitSlot(s, D, t);
   }
-  while (next < mClosings.size() && mClosings[next] <= T - 1) {
-    closeSlot(slots[mClosings[next] % m], mClosings[next]);
-    ++next;
+  while (openHead < mOpen.size() && mOpen[openHead] <= T - 1) {
+    const std::int32_t D = mOpen[openHead++];
+    closeSlot(slots[D % m], D);
   }
-  for (std::size_t i = mClosings.size(); i > next; --i) {
-    const std::int32_t D = mClosings[i - 1];
+  for (std::size_t i = mOpen.size(); i > openHead; --i) {
+    const std::int32_t D = mOpen[i - 1];
     DiagonalSlot& s = slots[D % m];
     if (s.score > mLowestRunScore) recordRun(s, D, s.score);
   }

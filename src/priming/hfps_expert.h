@@ -187,7 +187,9 @@ class HFPSExpert {
   ScanMode mScanMode = ScanMode::Auto;
   int mSearchesRun = 0;
   std::vector<std::uint64_t> mHitKeys;      // replay scratch
-  std::vector<std::int32_t> mClosings;      // replay scratch
+  std::vector<std::uint64_t> mSortScratch;  // replay scratch
+  std::vector<std::int32_t> mSortCounts;    // replay scratch
+  std::vector<std::int32_t> mOpen;          // replay: open diagonals, ascending
 
   // Alignment work state of one run: two row buffers, move bits per computed row (bit b
   // for band cell b), the band's geometry and the best cell.
