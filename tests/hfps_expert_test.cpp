@@ -626,5 +626,47 @@ TEST(HFPSExpert, IndexedReplayMatchesTheLiteralScan) {
   }
 }
 
+// The values of both orientations from one search are those of a search in each orientation
+// followed by the query, on random, low-complexity, tandem-repeat, planted-copy and ambiguous
+// templates, with the oligo also taken from the template (its own site is then the best) and
+// ranges that take in some sites and leave out others.
+TEST(HFPSExpert, ValuesOfBothOrientationsMatchOneSearchEach) {
+  std::mt19937 rng(77);
+  int seenAboveZero = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int kind = trial % 6;
+    const bool rna = trial % 9 == 0;
+    std::string oligo = randomSequence(static_cast<std::size_t>(6 + rng() % 30), rng);
+    std::string templ = makeTemplate(kind, rng, oligo);
+    if (trial % 3 == 0 && templ.size() > 40) oligo = templ.substr(rng() % (templ.size() - 30), 18 + rng() % 12);
+    if (trial % 3 == 1) oligo = reverseComplement(oligo);
+    const auto length = static_cast<std::int32_t>(templ.size());
+    const std::int32_t origin = static_cast<std::int32_t>(rng() % 100);
+    std::vector<std::int32_t> ranges = {origin, origin + static_cast<std::int32_t>(rng() % (length + 1))};
+    if (rng() % 2) ranges.insert(ranges.end(), {origin + length / 2, origin + length - 1});
+    const HFPSExpert::ScanMode mode = trial % 2 ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Auto;
+    auto one = finder(templ, 6, rna, mode);
+    auto both = finder(templ, 6, rna, mode);
+    for (SiteScoring scoring : {SiteScoring::PrimingEfficiency, SiteScoring::Homology}) {
+      SiteValues values;
+      both->searchSiteValues(oligo.c_str(), static_cast<int>(oligo.size()), scoring, ranges.data(),
+                             static_cast<int>(ranges.size()), values);
+      for (int o = 0; o < 2; ++o) {
+        const char orientation = o == 0 ? '-' : '+';
+        const std::string what = "trial " + std::to_string(trial) + " " + orientation;
+        const bool kept = search(*one, oligo, orientation, scoring) > 0;
+        const int n = static_cast<int>(ranges.size());
+        EXPECT_EQ(values.best[o], kept ? one->bestSiteScore() : 0) << what;
+        EXPECT_EQ(values.second[o], kept ? one->secondSiteScore() : 0) << what;
+        EXPECT_EQ(values.bestInRanges[o], kept ? one->bestSiteScoreInRanges(ranges.data(), n) : 0) << what;
+        EXPECT_EQ(values.secondInRanges[o], kept ? one->secondSiteScoreInRanges(ranges.data(), n) : 0) << what;
+        if (values.second[o] > 0) ++seenAboveZero;
+      }
+      EXPECT_EQ(both->count(), one->count()) << "the count after the search in '+'";
+    }
+  }
+  EXPECT_GT(seenAboveZero, 100);
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -1,9 +1,11 @@
 // The oligo search gives the same oligos, bit for bit, whichever way the false-priming finders
 // find their word hits: the literal scan of the template, the replay of its k-mer index, or
-// the finder's own choice between them (the default). Every method that uses the finders, on
-// a real template and on a random one with ambiguous letters and planted repeats, with the
-// passes over other files, limited to the strand ranges or not, in select mode and in
-// re-examination.
+// the finder's own choice between them (the default); and whether or not the strands share
+// their false-priming values (the memo). Every method that uses the finders, on a real
+// template, on a random one with ambiguous letters and planted repeats and on a low-complexity
+// one, with the passes over other files, limited to the strand ranges or not (the same range
+// for both strands and sites limited to a selected region, where the memo still applies), in
+// select mode and in re-examination.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -59,6 +61,7 @@ struct Case {
   bool homology;        // homologous probes instead of false priming
   bool withinRange;     // the finders see only the strand's range
   bool otherFiles;      // a pass over other files follows
+  bool sharedRange = false;  // both strands in one range, sites limited to a selected region
 };
 
 // Everything the search leaves for one strand: the oligos of both lists with the bits of their
@@ -66,7 +69,8 @@ struct Case {
 struct Snapshot {
   std::vector<std::uint32_t> values;
   int lowered = 0;  // oligos whose false-priming (homology) share lost some of its weight
-  bool operator==(const Snapshot&) const = default;
+  bool memoUsed = false;  // the strands shared false-priming values
+  bool operator==(const Snapshot& o) const { return values == o.values && lowered == o.lowered; }
 };
 
 Snapshot snapshot(const SearchExpert& e, bool upper) {
@@ -90,7 +94,7 @@ Snapshot snapshot(const SearchExpert& e, bool upper) {
 
 // Both strands searched in select mode, then re-examined with a narrower Tm band; the
 // snapshots after each.
-std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpert::ScanMode mode) {
+std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpert::ScanMode mode, bool memo) {
   SearchSettings settings = defaultSearchSettings();
   settings.method = c.method;
   settings.subsearches[static_cast<std::size_t>(c.homology ? Subsearch::HomologousProbes : Subsearch::FalsePrimingOligos)] =
@@ -98,7 +102,8 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
   settings.subsearches[static_cast<std::size_t>(Subsearch::ContinueInOtherFiles)] = c.otherFiles;
   settings.strand.mFPEff = 200;  // low enough that some candidates fail
   settings.strand.mHomology = 60;
-  settings.params.mWithinRange = c.withinRange;
+  settings.params.mWithinRange = c.withinRange || c.sharedRange;
+  settings.params.mUseSelReg = c.sharedRange;
   settings.params.m5BeaconProbe = "CGCGAT";
   settings.params.m3BeaconProbe = "ATCGCG";
   const auto length = static_cast<std::int32_t>(letters.size());
@@ -110,7 +115,13 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
     setup.params.mStartL = 100;
     setup.params.mEndL = length - 1;
   }
+  if (c.sharedRange) {
+    setup.params.mStartU = setup.params.mStartL = 30;
+    setup.params.mEndU = setup.params.mEndL = length - 30;
+    setup.selectedRegion = std::vector<std::int32_t>{30, length / 2, length / 2 + 40, length - 30};
+  }
   addTemplateGraphs(setup, letters.data(), length, false);
+  engine.siteValueMemo().setEnabled(memo);
   engine.setup(setup, true);
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
@@ -126,6 +137,7 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
   for (bool upper : {true, false}) {
     searchForOligonucleotides(engine, upper, nullptr, other.get(), nullptr);
     out.push_back(snapshot(engine, upper));
+    out.back().memoUsed = engine.siteValueMemo().holdsValues();
   }
   engine.params().mSelectMode = false;
   settings.strand.mTmRange = 1.5f;
@@ -142,24 +154,34 @@ TEST(OligoSearchScanModes, EveryOligoIsTheSameWithTheLiteralScanTheIndexAndTheDe
   const Case cases[] = {
       {"primers", Method::CompatiblePairs, false, false, false},
       {"primers within range", Method::CompatiblePairs, false, true, false},
+      {"primers in one range and a selected region", Method::CompatiblePairs, false, false, false, true},
       {"sequencing with other files", Method::Sequencing, false, false, true},
       {"hybridization probes", Method::Hybridization, true, false, false},
       {"TaqMan", Method::TaqMan, false, false, false},
       {"beacons", Method::Beacons, false, true, true},
   };
-  const std::string templates[] = {exampleLetters(0, 600), repetitiveLetters(600, 7)};
+  std::string lowComplexity = repetitiveLetters(300, 5);
+  for (std::size_t i = 0; i < 300; ++i) lowComplexity.push_back("AAT"[(i * 7 + i / 13) % 3]);
+  const std::string templates[] = {exampleLetters(0, 600), repetitiveLetters(600, 7), lowComplexity};
+  int lowered[std::size(cases)] = {};
+  int memoUsed = 0;
   for (const std::string& letters : templates) {
-    for (const Case& c : cases) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
       SCOPED_TRACE(c.name);
-      const std::vector<Snapshot> literal = search(letters, c, HFPSExpert::ScanMode::Literal);
+      // The reference: every candidate searches the finder itself, by the literal scan.
+      const std::vector<Snapshot> literal = search(letters, c, HFPSExpert::ScanMode::Literal, false);
       ASSERT_GT(literal.front().values.size(), 20u) << "the search should find oligos";
-      int lowered = 0;
-      for (const Snapshot& s : literal) lowered += s.lowered;
-      EXPECT_GT(lowered, 0) << "no oligo met a false site";
-      EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Auto) == literal);
-      EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Indexed) == literal);
+      for (const Snapshot& s : literal) lowered[i] += s.lowered;
+      const std::vector<Snapshot> memo = search(letters, c, HFPSExpert::ScanMode::Literal, true);
+      EXPECT_TRUE(memo == literal);
+      if (memo[1].memoUsed) ++memoUsed;
+      EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Auto, true) == literal);
+      EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Indexed, false) == literal);
     }
   }
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_GT(lowered[i], 0) << cases[i].name << ": no oligo met a false site";
+  EXPECT_GE(memoUsed, 9) << "the strands should share values wherever their finders search one template";
 }
 
 }  // namespace

@@ -622,13 +622,7 @@ void HFPSExpert::finishSites(char orientation, SiteScoring scoring, int kept) {
   }
 }
 
-int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int limit, SiteScoring scoring) {
-  clearSites();
-  mCount = 0;
-  mRunCount = 0;
-  const int k = mWordSize;
-  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return 0;
-  if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
+int HFPSExpert::alignSites(const char* oligo, int length) {
   mOligo = oligo;
   mOligoLength = length;
 
@@ -673,34 +667,169 @@ int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int
       site.alignedOligo = mAlignedOligo;
       site.alignedTarget = mAlignedTarget;
     }
+  }
+  return sites;
+}
+
+namespace {
+
+// Stage 3 over site records (full sites or their keys): sites covering the same interval
+// merged, best first, the unscored dropped. Returns the count.
+template <typename Record>
+int mergeAndSort(Record* sites, int count) {
+  if (count < 2) return count;
+  for (int i = 0; i < count; ++i) {
+    const Record& a = sites[i];
+    if (a.score == 0) continue;
+    for (int j = i + 1; j < count; ++j) {
+      Record& b = sites[j];
+      if (b.score != 0 && b.firstPosition == a.firstPosition && b.secondPosition == a.secondPosition) b.score = 0;
+    }
+  }
+  std::stable_sort(sites, sites + count, [](const Record& a, const Record& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.firstPosition < b.firstPosition;
+  });
+  int zeros = 0;
+  for (int i = 0; i < count; ++i)
+    if (sites[i].score == 0) ++zeros;
+  return count - zeros;
+}
+
+// The queries: each looks at the records in index order, considers those scoring above 0 and
+// stops after as many of them as the search counted.
+template <typename Record>
+std::int16_t bestScoreOf(const Record* sites, int records, int count) {
+  if (count < 1) return -1;
+  std::int16_t best = 0;
+  int seen = 0;
+  for (int i = 0; i < records; ++i) {
+    const Record& s = sites[i];
+    if (s.score <= 0) continue;
+    best = std::max(best, s.score);
+    if (++seen >= count) break;
+  }
+  return best;
+}
+
+template <typename Record>
+std::int16_t bestScoreInRangesOf(const Record* sites, int records, int count, const std::int32_t* ranges, int n) {
+  if (count < 1) return -1;
+  if (ranges == nullptr || n < 2) return 0;
+  // Site positions are relative to the template, which starts at the first range's low end
+  // (in 64 bits: the ranges come from the caller as they are).
+  const std::int64_t origin = ranges[0];
+  std::int16_t best = 0;
+  int seen = 0;
+  for (int r = 0; r < records; ++r) {
+    const Record& s = sites[r];
+    if (s.score <= 0) continue;
+    bool inside = false;
+    for (int i = 0; i + 1 < n && !inside; i += 2)
+      inside = ranges[i] <= s.firstPosition + origin && s.secondPosition + origin <= ranges[i + 1];
+    if (!inside) continue;
+    best = std::max(best, s.score);
+    if (++seen >= count) break;
+  }
+  return best;
+}
+
+template <typename Record>
+std::int16_t secondScoreOf(const Record* sites, int records, int count) {
+  if (count < 2) return -1;
+  std::int16_t highest = 0;
+  std::int16_t second = 0;
+  int seen = 0;
+  for (int i = 0; i < records; ++i) {
+    const Record& s = sites[i];
+    if (s.score <= 0) continue;
+    if (s.score > highest) {
+      second = highest;
+      highest = s.score;
+    } else if (s.score > second) {
+      second = s.score;
+    }
+    if (++seen >= count) break;
+  }
+  return second;
+}
+
+// What the queries read of a site.
+struct SiteKey {
+  std::int16_t score = 0;
+  std::int32_t firstPosition = 0;
+  std::int32_t secondPosition = 0;
+};
+
+}  // namespace
+
+int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int limit, SiteScoring scoring) {
+  clearSites();
+  mCount = 0;
+  mRunCount = 0;
+  const int k = mWordSize;
+  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return 0;
+  if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
+  const int sites = alignSites(oligo, length);
+  for (int i = 0; i < sites; ++i) {
+    HFPSSite& site = mSites[static_cast<std::size_t>(i)];
     site.score = scoreSite(site, orientation, scoring);
   }
-  mCount = sites;
-
-  // Stage 3: merge sites covering the same interval, best first, drop the unscored.
-  if (mCount >= 2) {
-    for (int i = 0; i < mCount; ++i) {
-      const HFPSSite& a = mSites[static_cast<std::size_t>(i)];
-      if (a.score == 0) continue;
-      for (int j = i + 1; j < mCount; ++j) {
-        HFPSSite& b = mSites[static_cast<std::size_t>(j)];
-        if (b.score != 0 && b.firstPosition == a.firstPosition && b.secondPosition == a.secondPosition)
-          b.score = 0;
-      }
-    }
-    std::stable_sort(mSites.begin(), mSites.begin() + mCount, [](const HFPSSite& a, const HFPSSite& b) {
-      if (a.score != b.score) return a.score > b.score;
-      return a.firstPosition < b.firstPosition;
-    });
-    int zeros = 0;
-    for (int i = 0; i < mCount; ++i)
-      if (mSites[static_cast<std::size_t>(i)].score == 0) ++zeros;
-    mCount -= zeros;
-  }
+  mCount = mergeAndSort(mSites.data(), sites);
   const int kept = std::max(0, std::min({mCount, limit, kMaxKept}));
   finishSites(orientation, scoring, kept);
   mOligo = nullptr;
   return kept;
+}
+
+void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges,
+                                  int n, SiteValues& out) {
+  out = SiteValues{};
+  clearSites();
+  mCount = 0;
+  mRunCount = 0;
+  const int k = mWordSize;
+  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return;
+  if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
+  const int sites = alignSites(oligo, length);
+  mOligo = nullptr;
+  // The scores of the sites in both orientations (a homology score does not depend on it).
+  for (int i = 0; i < sites; ++i) {
+    HFPSSite& site = mSites[static_cast<std::size_t>(i)];
+    site.score = scoreSite(site, '-', scoring);
+    mPlusScores[static_cast<std::size_t>(i)] =
+        scoring == SiteScoring::Homology ? site.score : scoreSite(site, '+', scoring);
+  }
+  std::array<SiteKey, kCapacity> keys{};
+  int count = 0;
+  for (int o = 0; o < 2; ++o) {
+    const char orientation = o == 0 ? '-' : '+';
+    for (int i = 0; i < sites; ++i) {
+      const HFPSSite& site = mSites[static_cast<std::size_t>(i)];
+      SiteKey& key = keys[static_cast<std::size_t>(i)];
+      key.score = o == 0 ? site.score : mPlusScores[static_cast<std::size_t>(i)];
+      key.firstPosition = site.firstPosition;
+      key.secondPosition = site.secondPosition;
+    }
+    count = mergeAndSort(keys.data(), sites);
+    // As the search in this orientation keeps them (limit 20): the first `kept` records,
+    // positions swapped for '+', the others zeroed.
+    const int kept = std::max(0, std::min(count, kMaxKept));
+    if (kept == 0) continue;  // no site kept: the engine reads 0
+    std::array<SiteKey, kMaxKept> shown{};
+    for (int i = 0; i < kept; ++i) {
+      shown[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i)];
+      if (orientation == '+')
+        std::swap(shown[static_cast<std::size_t>(i)].firstPosition, shown[static_cast<std::size_t>(i)].secondPosition);
+    }
+    out.best[o] = bestScoreOf(shown.data(), kept, count);
+    out.second[o] = secondScoreOf(shown.data(), kept, count);
+    out.bestInRanges[o] = bestScoreInRangesOf(shown.data(), kept, count, ranges, n);
+    out.secondInRanges[o] = count < 2 ? std::int16_t{-1} : std::int16_t{0};
+  }
+  // The finder is left as after the search in '+' and `clearSites`.
+  clearSites();
+  mCount = count;
 }
 
 bool HFPSExpert::findPrimingSites(const char* oligo, int length, char orientation) {
@@ -712,58 +841,14 @@ bool HFPSExpert::findHomologousSites(const char* oligo, int length, char orienta
 }
 
 // ---- queries --------------------------------------------------------------------------------
-// Each looks at the site records in index order, considers those scoring above 0 and stops
-// after as many of them as the last search counted.
 
-std::int16_t HFPSExpert::bestSiteScore() const {
-  if (mCount < 1) return -1;
-  std::int16_t best = 0;
-  int seen = 0;
-  for (const HFPSSite& s : mSites) {
-    if (s.score <= 0) continue;
-    best = std::max(best, s.score);
-    if (++seen >= mCount) break;
-  }
-  return best;
-}
+std::int16_t HFPSExpert::bestSiteScore() const { return bestScoreOf(mSites.data(), kCapacity, mCount); }
 
 std::int16_t HFPSExpert::bestSiteScoreInRanges(const std::int32_t* ranges, int n) const {
-  if (mCount < 1) return -1;
-  if (ranges == nullptr || n < 2) return 0;
-  // Site positions are relative to the template, which starts at the first range's low end
-  // (in 64 bits: the ranges come from the caller as they are).
-  const std::int64_t origin = ranges[0];
-  std::int16_t best = 0;
-  int seen = 0;
-  for (const HFPSSite& s : mSites) {
-    if (s.score <= 0) continue;
-    bool inside = false;
-    for (int i = 0; i + 1 < n && !inside; i += 2)
-      inside = ranges[i] <= s.firstPosition + origin && s.secondPosition + origin <= ranges[i + 1];
-    if (!inside) continue;
-    best = std::max(best, s.score);
-    if (++seen >= mCount) break;
-  }
-  return best;
+  return bestScoreInRangesOf(mSites.data(), kCapacity, mCount, ranges, n);
 }
 
-std::int16_t HFPSExpert::secondSiteScore() const {
-  if (mCount < 2) return -1;
-  std::int16_t highest = 0;
-  std::int16_t second = 0;
-  int seen = 0;
-  for (const HFPSSite& s : mSites) {
-    if (s.score <= 0) continue;
-    if (s.score > highest) {
-      second = highest;
-      highest = s.score;
-    } else if (s.score > second) {
-      second = s.score;
-    }
-    if (++seen >= mCount) break;
-  }
-  return second;
-}
+std::int16_t HFPSExpert::secondSiteScore() const { return secondScoreOf(mSites.data(), kCapacity, mCount); }
 
 std::int16_t HFPSExpert::secondSiteScoreInRanges(const std::int32_t*, int) const {
   return mCount < 2 ? -1 : 0;

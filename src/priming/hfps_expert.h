@@ -70,6 +70,17 @@ struct DiagonalSlot {
 
 enum class SiteScoring { PrimingEfficiency, Homology };
 
+// What the queries answer after a search of one oligo, for both orientations at once (index
+// 0: '-', 1: '+'): `bestSiteScore`, `secondSiteScore`, `bestSiteScoreInRanges` (of the ranges
+// given) and `secondSiteScoreInRanges` as they would be after `searchSites` with limit 20 in
+// that orientation, or 0 where that search keeps no site.
+struct SiteValues {
+  std::int16_t best[2] = {0, 0};
+  std::int16_t second[2] = {0, 0};
+  std::int16_t bestInRanges[2] = {0, 0};
+  std::int16_t secondInRanges[2] = {0, 0};
+};
+
 class HFPSExpert {
  public:
   static constexpr int kCapacity = 20;  // runs and site records
@@ -106,6 +117,11 @@ class HFPSExpert {
   // number of sites kept, at most min(limit, 5). PE scoring needs a PE calculator.
   int searchSites(const char* oligo, int length, char orientation, int limit, SiteScoring scoring);
   bool findPrimingSites(const char* oligo, int length, char orientation);
+  // The query values of both orientations from one search: runs and alignments do not
+  // depend on the orientation, only the scores and what follows them. The sites are cleared
+  // afterwards; the count is that of the search with '+'.
+  void searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges, int n,
+                        SiteValues& out);
   bool findHomologousSites(const char* oligo, int length, char orientation);
 
   // Queries over the sites of the last search (see the .cpp for the exact rules).
@@ -145,6 +161,9 @@ class HFPSExpert {
   // The number of word hits the oligo would have in the template (index needed).
   std::int64_t countIndexedHits() const;
 
+  // Stages 1 and 2: the aligned sites of the oligo's runs, unscored, in mSites; returns their
+  // number. Leaves the oligo set.
+  int alignSites(const char* oligo, int length);
   // Stage 2 for one run; false when no cell of the band scores above 0.
   bool bandedAlign(std::int32_t i0, std::int32_t j0);
   void traceBack(std::int32_t i0, std::int32_t j0);
@@ -158,6 +177,7 @@ class HFPSExpert {
   std::array<HFPSSite, kCapacity> mSites{};
   std::vector<DiagonalSlot> mSlots;
   std::array<DiagonalRun, kCapacity> mRuns{};
+  std::array<std::int16_t, kCapacity> mPlusScores{};  // searchSiteValues: the scores with '+'
   std::int16_t mAlignmentMatrix[15 * 15] = {};
   // The same with a zero row and column 0 for characters without an index, so that a cell
   // is one lookup by nucleotideIndex of the two letters.

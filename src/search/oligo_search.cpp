@@ -545,6 +545,7 @@ bool searchForOligonucleotides(SearchExpert& e, bool upper, ProgressSink* sink, 
   SearchProgress progress(sink, e.interruptWord(), upper ? 0 : 1);
   e.pointFinderAtTemplate(upper);
   const StructureCache::Scope structures(e.structureCache(), e.strand(upper).mParams.mMaxOligoLength);
+  const SiteValueMemo::Scope siteValues(e);
   const std::int8_t m = e.params().mSearchMethod;
   if (isMethod(m, Method::TaqMan) || isMethod(m, Method::Beacons)) taqManDriver(e, upper, progress, readerA, readerB);
   else generalDriver(e, upper, progress, readerA, readerB);

@@ -462,14 +462,36 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
   const bool inRanges = !otherTemplate && p.mWithinRange && p.mUseSelReg;
   auto lower = [&](std::int32_t value) { o.setAuxFloat(std::min(o.auxFloat(), siteWeight(t, value))); };
 
-  const std::int32_t first = siteValue(e, finder, letters, len, upper ? '-' : '+', !otherTemplate, inRanges, t);
+  // Within the engine's template, false priming values may come from (or go to) the memo
+  // shared with the other strand's scan.
+  SiteValueMemo* memo = (!otherTemplate && !t.homology && e.siteValueMemo().active()) ? &e.siteValueMemo() : nullptr;
+  auto valueOf = [&](bool reverse) -> std::int32_t {
+    // The site letters: the candidate's own site is the best one, the second counts.
+    const bool second = !reverse && !otherTemplate;
+    const char orientation = (upper != reverse) ? '-' : '+';
+    if (memo == nullptr) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
+    std::int16_t values[2];
+    if (!memo->find(o.mPos, len, reverse, values)) {
+      const auto& region = e.selectedRegion();
+      SiteValues v;
+      finder.searchSiteValues(letters, len, SiteScoring::PrimingEfficiency, region ? region->data() : nullptr,
+                              region ? static_cast<int>(region->size()) : 0, v);
+      const std::int16_t* pick = second ? (inRanges ? v.secondInRanges : v.second) : (inRanges ? v.bestInRanges : v.best);
+      values[0] = pick[0];
+      values[1] = pick[1];
+      memo->store(o.mPos, len, reverse, values);
+    }
+    return values[orientation == '-' ? 0 : 1];
+  };
+
+  const std::int32_t first = valueOf(false);
   if (first > t.limit) {
     lower(first);
     return 0;
   }
   std::int32_t value = std::max(first, 0);
   reverseComplementInPlace(letters, len, e.rna());
-  const std::int32_t second = siteValue(e, finder, letters, len, upper ? '+' : '-', false, inRanges, t);
+  const std::int32_t second = valueOf(true);
   if (second > t.limit) {
     lower(second);
     return 0;

@@ -28,6 +28,7 @@
 #include "template/cover_state.h"
 #include "search/structure_cache.h"
 #include "pairs/pair_search_cache.h"
+#include "search/site_value_memo.h"
 
 namespace tavrel {
 
@@ -174,6 +175,8 @@ class SearchExpert {
   StructureCache& structureCache() { return mStructureCache; }
   // Work tables of the pair search, open while one runs.
   PairSearchCache& pairSearchCache() { return mPairSearchCache; }
+  // False-priming values shared between the strands' scans, open while an oligo search runs.
+  SiteValueMemo& siteValueMemo() { return mSiteValueMemo; }
   // The penalty terms of the results the pair search admitted (when turned on).
   PenaltyLog& penaltyLog() { return mPenaltyLog; }
   const PenaltyLog& penaltyLog() const { return mPenaltyLog; }
@@ -214,6 +217,7 @@ class SearchExpert {
   std::atomic<std::int32_t> mInterruptMask{0};
   StructureCache mStructureCache;
   PairSearchCache mPairSearchCache;
+  SiteValueMemo mSiteValueMemo;
 };
 
 }  // namespace tavrel
