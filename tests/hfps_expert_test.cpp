@@ -668,5 +668,45 @@ TEST(HFPSExpert, ValuesOfBothOrientationsMatchOneSearchEach) {
   EXPECT_GT(seenAboveZero, 100);
 }
 
+// One finder serving the candidates of a scan, whose site letters overlap (the lengths of one
+// start grow the oligo at its 3' end, their reverse complements at the 5' end; starts of one
+// end shorten the reverse complement), reuses the alignment rows of earlier oligos with the
+// same first letters. Every search must give what a finder computing every band afresh
+// gives: on random, low-complexity, tandem-repeat, planted-copy and ambiguous templates,
+// lengths taken up and down, both orientations and scorings, and a template shorter than some
+// oligos (bands that end at the template's end).
+TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int kind = trial % 6;
+    const bool rna = trial % 7 == 0;
+    std::string templ = makeTemplate(kind, rng, randomSequence(24, rng));
+    if (templ.size() < 60) templ += randomSequence(60, rng);
+    auto reusing = finder(templ, 6, rna, trial % 2 ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Auto);
+    auto fresh = finder(templ, 6, rna, HFPSExpert::ScanMode::Literal);
+    fresh->setBandReuse(false);
+    const std::size_t starts = std::min<std::size_t>(templ.size() - 40, 25);
+    for (std::size_t s0 = 0; s0 < starts; ++s0) {
+      const std::size_t s = (trial % 3 == 0) ? templ.size() - 40 + s0 : s0 * (templ.size() - 40) / starts;
+      std::vector<std::size_t> lengths;
+      for (std::size_t n = 14; n <= 30; n += 1 + rng() % 3) lengths.push_back(n);
+      if (rng() % 2) std::reverse(lengths.begin(), lengths.end());
+      for (std::size_t n : lengths) {
+        const std::size_t take = std::min(n, templ.size() - s);
+        std::string text = templ.substr(s, take);
+        if (trial % 4 == 1 && text.size() > 8) text[text.size() / 2] = 'A';  // not quite the template
+        for (const std::string& oligo : {text, reverseComplement(text)}) {
+          const char orientation = rng() % 2 ? '-' : '+';
+          const SiteScoring scoring = rng() % 3 ? SiteScoring::PrimingEfficiency : SiteScoring::Homology;
+          const std::string what = "trial " + std::to_string(trial) + " start " + std::to_string(s) + " length " +
+                                   std::to_string(n) + " " + orientation;
+          expectSame(runSearch(*fresh, oligo, orientation, scoring), runSearch(*reusing, oligo, orientation, scoring),
+                     what);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -94,6 +94,8 @@ Snapshot snapshot(const SearchExpert& e, bool upper) {
 
 // Both strands searched in select mode, then re-examined with a narrower Tm band; the
 // snapshots after each.
+// `memo`: the strands share false-priming values; off, the finders also compute every band
+// afresh (no reuse of alignment rows between overlapping candidates).
 std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpert::ScanMode mode, bool memo) {
   SearchSettings settings = defaultSearchSettings();
   settings.method = c.method;
@@ -127,7 +129,10 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);
   for (bool upper : {true, false})
-    if (engine.strand(upper).mFalsePriming) engine.strand(upper).mFalsePriming->setScanMode(mode);
+    if (HFPSExpert* f = engine.strand(upper).mFalsePriming.get()) {
+      f->setScanMode(mode);
+      f->setBandReuse(memo);
+    }
 
   std::unique_ptr<FastaReader> other;
   if (c.otherFiles)

@@ -92,6 +92,7 @@ int twoBitCode(char c) { return static_cast<int>(codeOf(c)); }
 HFPSExpert::~HFPSExpert() { clearSites(); }
 
 void HFPSExpert::releaseTemplate() {
+  clearBands();
   mTemplate = nullptr;
   mTemplateLength = 0;
   mOwnedTemplate.clear();
@@ -133,6 +134,7 @@ void HFPSExpert::initHFPSExpert(int k) {
           (row == 0 || column == 0) ? std::int16_t{0} : mAlignmentMatrix[(row - 1) * 15 + (column - 1)];
   mTemplateIndexed = false;  // the index depends on the word size
   mSearchesRun = 0;
+  clearBands();  // the bands depend on the matrix
 }
 
 void HFPSExpert::clearSites() {
@@ -431,37 +433,76 @@ int HFPSExpert::scanDiagonals(bool indexed) {
 
 // ---- stage 2: banded alignment around a diagonal --------------------------------------------
 
-bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
-  const std::int32_t I = mOligoLength;
-  const std::int32_t J = mTemplateLength;
-  const std::int32_t c = std::min(J - j0, kBandWidth);
-  const std::int32_t half = c / 2;
-  const std::int32_t shift = (c % 2 == 1 && i0 > half) ? c - half : half;
-  const std::int32_t firstRow = std::max(i0 - half, 0);
-  mBandShift = shift;
-  mFirstRow = firstRow;
-  const std::size_t rows = static_cast<std::size_t>(std::max(I - firstRow, 0));
-  if (mDiagonalBits.size() < rows) {
-    mDiagonalBits.resize(rows);
-    mLeftBits.resize(rows);
-    mUpBits.resize(rows);
+HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
+  // The family of the oligo: one whose letters and the oligo's agree as far as the shorter
+  // goes (rows of a band depend only on the letters up to them).
+  const auto length = static_cast<std::size_t>(mOligoLength);
+  if (mFamily == nullptr || !samePrefix(*mFamily, length)) {
+    mFamily = nullptr;
+    for (BandFamily& f : mFamilies)
+      if (!f.letters.empty() && samePrefix(f, length)) mFamily = &f;
+    if (mFamily == nullptr) {  // a new family in the least recently used place
+      BandFamily* oldest = &mFamilies[0];
+      for (BandFamily& f : mFamilies)
+        if (f.lastUse < oldest->lastUse) oldest = &f;
+      oldest->letters.clear();
+      oldest->deltas.clear();
+      mFamily = oldest;
+    }
   }
-  // Locals rather than members in the loop: the row buffers are members too, and the
-  // compiler would otherwise reload every member after each store into them.
+  BandFamily& family = *mFamily;
+  family.lastUse = ++mFamilyClock;
+  if (family.letters.size() < length) family.letters.assign(mOligo, length);
+  const std::int32_t delta = j0 - i0;
+  for (std::size_t i = 0; i < family.deltas.size(); ++i)
+    if (family.deltas[i] == delta) return family.bands[i];
+  if (family.deltas.size() >= kMaxBandsPerFamily) family.deltas.clear();
+  family.deltas.push_back(delta);
+  if (family.bands.size() < family.deltas.size()) family.bands.emplace_back();
+  BandState& band = family.bands[family.deltas.size() - 1];
+  band.ended = false;
+  band.rows.clear();
+  std::fill(std::begin(band.last), std::end(band.last), 0);
+  band.lastDiagonal = 0;
+  band.lastUp = 0;
+  const std::int32_t J = mTemplateLength;
+  band.width = std::min(J - j0, kBandWidth);
+  const std::int32_t half = band.width / 2;
+  band.shift = (band.width % 2 == 1 && i0 > half) ? band.width - half : half;
+  band.firstRow = std::max(i0 - half, 0);
+  return band;
+}
+
+bool HFPSExpert::samePrefix(const BandFamily& f, std::size_t length) const {
+  const std::size_t n = std::min(f.letters.size(), length);
+  return std::memcmp(f.letters.data(), mOligo, n) == 0;
+}
+
+void HFPSExpert::extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
+  const std::int32_t J = mTemplateLength;
+  const std::int32_t c = band.width;
+  const std::int32_t shift = band.shift;
+  // Locals rather than members in the loop: the compiler would otherwise reload every member
+  // after each store into the band's arrays.
   const char* const oligo = mOligo;
   const char* const text = mTemplate;
-  std::memset(mRows, 0, sizeof mRows);
-  std::int32_t* prev = mRows[0];
-  std::int32_t* cur = mRows[1];
-  std::int32_t best = 0;
-  std::int32_t bestRow = 0;
-  std::int32_t bestColumn = 0;
-  std::int32_t rowCount = 0;
-  std::uint32_t prevDiagonal = 0;
-  std::uint32_t prevUp = 0;
-  for (std::int32_t R = firstRow; R < I; ++R) {
+  std::int32_t rowBuffers[2][kBandWidth];
+  std::memcpy(rowBuffers[0], band.last, sizeof band.last);
+  std::memset(rowBuffers[1], 0, sizeof rowBuffers[1]);
+  std::int32_t* prev = rowBuffers[0];
+  std::int32_t* cur = rowBuffers[1];
+  const auto computed = static_cast<std::int32_t>(band.rows.size());
+  std::int32_t best = computed > 0 ? band.rows.back().bestScore : 0;
+  std::int32_t bestRow = computed > 0 ? band.rows.back().bestRow : 0;
+  std::int32_t bestColumn = computed > 0 ? band.rows.back().bestColumn : 0;
+  std::uint32_t prevDiagonal = band.lastDiagonal;
+  std::uint32_t prevUp = band.lastUp;
+  for (std::int32_t R = band.firstRow + computed; R < untilRow; ++R) {
     const std::int32_t base = j0 + (R - i0) - shift;  // column of band cell 0
-    if (base + 1 >= J) break;  // the row's first column lies beyond the template
+    if (base + 1 >= J) {  // the row's first column lies beyond the template, and every later one's
+      band.ended = true;
+      break;
+    }
     std::uint32_t diagonalBits = 0;
     std::uint32_t leftBits = 0;
     std::uint32_t upBits = 0;
@@ -502,19 +543,49 @@ bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
         bestColumn = base + b;
       }
     }
-    const auto row = static_cast<std::size_t>(rowCount++);
-    mDiagonalBits[row] = diagonalBits;
-    mLeftBits[row] = leftBits;
-    mUpBits[row] = upBits;
+    band.rows.push_back(BandRow{diagonalBits, leftBits, upBits, best, bestRow, bestColumn});
     prevDiagonal = diagonalBits;
     prevUp = upBits;
     std::swap(prev, cur);
   }
-  mRowCount = rowCount;
-  mBestScore = best;
-  mBestRow = bestRow;
-  mBestColumn = bestColumn;
-  return best > 0;
+  std::memcpy(band.last, prev, sizeof band.last);
+  band.lastDiagonal = prevDiagonal;
+  band.lastUp = prevUp;
+}
+
+bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
+  // The band's rows are those of a band of any oligo with the same letters up to them: kept
+  // per family of oligos (one a prefix of the other) and diagonal, and only the missing rows
+  // are computed. The first computed row starts from zero cells, each row from the one
+  // above; the best cell is the first of the highest cells in row order, so the best after
+  // row R is that of an oligo ending at R.
+  BandState& band = bandOf(i0, j0);
+  const std::int32_t I = mOligoLength;
+  if (!band.ended && band.firstRow + static_cast<std::int32_t>(band.rows.size()) < I) extendBand(band, i0, j0, I);
+  mBand = &band;
+  const std::int32_t rows = std::min(static_cast<std::int32_t>(band.rows.size()), std::max(I - band.firstRow, 0));
+  mRowCount = rows;
+  if (rows == 0) {
+    mBestScore = 0;
+    mBestRow = 0;
+    mBestColumn = 0;
+    return false;
+  }
+  const BandRow& last = band.rows[static_cast<std::size_t>(rows - 1)];
+  mBestScore = last.bestScore;
+  mBestRow = last.bestRow;
+  mBestColumn = last.bestColumn;
+  return last.bestScore > 0;
+}
+
+void HFPSExpert::clearBands() {
+  for (BandFamily& f : mFamilies) {
+    f.letters.clear();
+    f.deltas.clear();
+    f.lastUse = 0;
+  }
+  mFamily = nullptr;
+  mBand = nullptr;
 }
 
 void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
@@ -529,13 +600,14 @@ void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
   mStartColumn = j;
   while (R >= rowMin && j >= columnMin) {
     std::uint32_t diagonal = 0, left = 0, up = 0;
-    if (R >= mFirstRow && R < mFirstRow + mRowCount) {
-      const std::int32_t b = j - (j0 + (R - i0) - mBandShift);
+    const BandState& band = *mBand;
+    if (R >= band.firstRow && R < band.firstRow + mRowCount) {
+      const std::int32_t b = j - (j0 + (R - i0) - band.shift);
       if (b >= 0 && b < kBandWidth) {
-        const auto row = static_cast<std::size_t>(R - mFirstRow);
-        diagonal = (mDiagonalBits[row] >> b) & 1u;
-        left = (mLeftBits[row] >> b) & 1u;
-        up = (mUpBits[row] >> b) & 1u;
+        const auto row = static_cast<std::size_t>(R - band.firstRow);
+        diagonal = (band.rows[row].diagonalBits >> b) & 1u;
+        left = (band.rows[row].leftBits >> b) & 1u;
+        up = (band.rows[row].upBits >> b) & 1u;
       }
     }
     if (diagonal) {
@@ -625,6 +697,7 @@ void HFPSExpert::finishSites(char orientation, SiteScoring scoring, int kept) {
 int HFPSExpert::alignSites(const char* oligo, int length) {
   mOligo = oligo;
   mOligoLength = length;
+  if (!mBandReuse) clearBands();
 
   // Stage 1: runs of word hits.
   bool indexed = mScanMode == ScanMode::Indexed;

@@ -107,6 +107,12 @@ class HFPSExpert {
   void usePECalculator();
   PECalculator* peCalculator() const { return mPECalculator.get(); }
   void setScanMode(ScanMode mode) { mScanMode = mode; }
+  // Whether a search may reuse the alignment rows of earlier oligos sharing its first letters
+  // (on by default; off, every band is computed afresh: the reference for tests).
+  void setBandReuse(bool on) {
+    mBandReuse = on;
+    clearBands();
+  }
 
   // Sets the word size k (clamped to 1..12) and the alignment matrix for the RNA flag; no
   // sites.
@@ -211,15 +217,49 @@ class HFPSExpert {
   std::vector<std::int32_t> mSortCounts;    // replay scratch
   std::vector<std::int32_t> mOpen;          // replay: open diagonals, ascending
 
-  // Alignment work state of one run: two row buffers, move bits per computed row (bit b
-  // for band cell b), the band's geometry and the best cell.
-  std::int32_t mRows[2][16] = {};
-  std::vector<std::uint32_t> mDiagonalBits;
-  std::vector<std::uint32_t> mLeftBits;
-  std::vector<std::uint32_t> mUpBits;
-  std::int32_t mFirstRow = 0;     // first computed row
-  std::int32_t mRowCount = 0;     // rows computed
-  std::int32_t mBandShift = 0;    // band cell b of row R is column j0 + (R - i0) + (b - shift)
+  // The banded alignment of one diagonal (by template column minus oligo row at its first
+  // cell), row by row: the cells of the last computed row, move bits per row (bit b for band
+  // cell b) and the best cell after each row.
+  struct BandRow {
+    std::uint32_t diagonalBits;
+    std::uint32_t leftBits;
+    std::uint32_t upBits;
+    std::int32_t bestScore;  // the best cell up to this row
+    std::int32_t bestRow;
+    std::int32_t bestColumn;
+  };
+  struct BandState {
+    std::int32_t width = 0;     // band width c
+    std::int32_t shift = 0;     // band cell b of row R is column j0 + (R - i0) + (b - shift)
+    std::int32_t firstRow = 0;  // first computed row
+    bool ended = false;         // a row began beyond the template: no further rows
+    std::int32_t last[16] = {};
+    std::uint32_t lastDiagonal = 0;
+    std::uint32_t lastUp = 0;
+    std::vector<BandRow> rows;  // from firstRow on
+  };
+  // The bands of oligos of which each is a prefix of the longest (`letters`): overlapping
+  // candidates of one start (their site letters) or one end (the reverse complements) share
+  // every row up to the shorter one's end.
+  struct BandFamily {
+    std::string letters;
+    std::vector<std::int32_t> deltas;  // of the bands in use, in the order of `bands`
+    std::vector<BandState> bands;      // the first deltas.size() are in use (the rest keep
+                                       // their memory for reuse)
+    std::uint64_t lastUse = 0;
+  };
+  static constexpr std::size_t kBandFamilies = 32;
+  static constexpr std::size_t kMaxBandsPerFamily = 256;
+  BandState& bandOf(std::int32_t i0, std::int32_t j0);
+  bool samePrefix(const BandFamily& f, std::size_t length) const;
+  void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
+  void clearBands();
+  std::array<BandFamily, kBandFamilies> mFamilies{};
+  std::uint64_t mFamilyClock = 0;
+  bool mBandReuse = true;
+  BandFamily* mFamily = nullptr;  // the current oligo's
+  const BandState* mBand = nullptr;  // the band of the current run
+  std::int32_t mRowCount = 0;     // rows of the band that belong to the current oligo
   std::int32_t mBestScore = 0;
   std::int32_t mBestRow = 0;
   std::int32_t mBestColumn = 0;
