@@ -356,23 +356,46 @@ void HFPSExpert::replayIndexedHits() {
   const std::int32_t m = mOligoLength;
   const std::int32_t T = mTemplateLength;
   const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
-  mHitKeys.clear();
-  std::uint32_t code = 0;
-  for (std::int32_t q = 0; q < k - 1; ++q) code = code * 4 + codeOf(mOligo[q]);
-  for (std::int32_t q = k - 1; q < m; ++q) {
-    code = (code & mask) * 4 + codeOf(mOligo[q]);
-    const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[code];
-    const std::int32_t* last = mTemplateHits.data() + mTemplateOffsets[code + 1];
-    const std::uint64_t descending = 0xFFFFFFFFu - static_cast<std::uint32_t>(q);
-    for (const std::int32_t* t = first; t != last; ++t)
-      mHitKeys.push_back((static_cast<std::uint64_t>(*t) << 32) | descending);
+  // The hits of the words at oligo positions from..m-1 in mHitKeys, sorted.
+  auto collect = [&](std::int32_t from) {
+    mHitKeys.clear();
+    std::uint32_t code = 0;
+    for (std::int32_t q = std::max(from - (k - 1), 0); q < m; ++q) {
+      code = (code & mask) * 4 + codeOf(mOligo[q]);
+      if (q < std::max(from, k - 1)) continue;
+      const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[code];
+      const std::int32_t* last = mTemplateHits.data() + mTemplateOffsets[code + 1];
+      const std::uint64_t descending = 0xFFFFFFFFu - static_cast<std::uint32_t>(q);
+      for (const std::int32_t* t = first; t != last; ++t)
+        mHitKeys.push_back((static_cast<std::uint64_t>(*t) << 32) | descending);
+    }
+    sortHitKeys(mHitKeys, mSortScratch, mSortCounts, T);
+  };
+  // A word's hits depend only on its letters: the sorted hits of a family's longest oligo
+  // serve every shorter one (skipping the words beyond it), and a longer one adds its new
+  // words' hits.
+  BandFamily* family = mBandReuse ? mFamily : nullptr;
+  const std::vector<std::uint64_t>* keys = &mHitKeys;
+  if (family == nullptr) {
+    collect(0);
+  } else {
+    if (family->keysLength < m) {
+      collect(family->keysLength);
+      mSortScratch.resize(family->hitKeys.size() + mHitKeys.size());
+      std::merge(family->hitKeys.begin(), family->hitKeys.end(), mHitKeys.begin(), mHitKeys.end(), mSortScratch.begin());
+      family->hitKeys.swap(mSortScratch);
+      family->keysLength = m;
+    }
+    keys = &family->hitKeys;
   }
-  sortHitKeys(mHitKeys, mSortScratch, mSortCounts, T);
+  // Keys of words ending beyond the oligo have a descending part below this.
+  const std::uint32_t lowest = 0xFFFFFFFFu - static_cast<std::uint32_t>(m - 1);
 
   DiagonalSlot* slots = mSlots.data();
   mOpen.clear();
   std::size_t openHead = 0;
-  for (std::uint64_t key : mHitKeys) {
+  for (std::uint64_t key : *keys) {
+    if (static_cast<std::uint32_t>(key) < lowest) continue;
     const auto t = static_cast<std::int32_t>(key >> 32);
     const auto q = static_cast<std::int32_t>(0xFFFFFFFFu - static_cast<std::uint32_t>(key));
     while (openHead < mOpen.size() && mOpen[openHead] < t) {
@@ -433,9 +456,9 @@ int HFPSExpert::scanDiagonals(bool indexed) {
 
 // ---- stage 2: banded alignment around a diagonal --------------------------------------------
 
-HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
+void HFPSExpert::selectFamily() {
   // The family of the oligo: one whose letters and the oligo's agree as far as the shorter
-  // goes (rows of a band depend only on the letters up to them).
+  // goes (rows of a band and words of the oligo depend only on the letters up to them).
   const auto length = static_cast<std::size_t>(mOligoLength);
   if (mFamily == nullptr || !samePrefix(*mFamily, length)) {
     mFamily = nullptr;
@@ -447,12 +470,18 @@ HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
         if (f.lastUse < oldest->lastUse) oldest = &f;
       oldest->letters.clear();
       oldest->deltas.clear();
+      oldest->hitKeys.clear();
+      oldest->keysLength = 0;
       mFamily = oldest;
     }
   }
   BandFamily& family = *mFamily;
   family.lastUse = ++mFamilyClock;
   if (family.letters.size() < length) family.letters.assign(mOligo, length);
+}
+
+HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
+  BandFamily& family = *mFamily;
   const std::int32_t delta = j0 - i0;
   for (std::size_t i = 0; i < family.deltas.size(); ++i)
     if (family.deltas[i] == delta) return family.bands[i];
@@ -582,6 +611,8 @@ void HFPSExpert::clearBands() {
   for (BandFamily& f : mFamilies) {
     f.letters.clear();
     f.deltas.clear();
+    f.hitKeys.clear();
+    f.keysLength = 0;
     f.lastUse = 0;
   }
   mFamily = nullptr;
@@ -698,6 +729,7 @@ int HFPSExpert::alignSites(const char* oligo, int length) {
   mOligo = oligo;
   mOligoLength = length;
   if (!mBandReuse) clearBands();
+  selectFamily();
 
   // Stage 1: runs of word hits.
   bool indexed = mScanMode == ScanMode::Indexed;

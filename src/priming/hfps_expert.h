@@ -246,10 +246,14 @@ class HFPSExpert {
     std::vector<std::int32_t> deltas;  // of the bands in use, in the order of `bands`
     std::vector<BandState> bands;      // the first deltas.size() are in use (the rest keep
                                        // their memory for reuse)
+    // The indexed hits of the words of the first keysLength letters, as the replay sorts them.
+    std::vector<std::uint64_t> hitKeys;
+    std::int32_t keysLength = 0;
     std::uint64_t lastUse = 0;
   };
   static constexpr std::size_t kBandFamilies = 32;
   static constexpr std::size_t kMaxBandsPerFamily = 256;
+  void selectFamily();
   BandState& bandOf(std::int32_t i0, std::int32_t j0);
   bool samePrefix(const BandFamily& f, std::size_t length) const;
   void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
