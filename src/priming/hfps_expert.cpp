@@ -1,6 +1,7 @@
 #include "priming/hfps_expert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -352,6 +353,7 @@ void HFPSExpert::replayIndexedHits() {
   // openHead on). A diagonal D takes hits at template positions up to D only, so when a hit
   // at t arrives every open diagonal below t is complete; the open ones then lie within m
   // positions of t and hold distinct slots, so a slot in use means that its diagonal is open.
+  // The replay's ring has a power of two slots (at least m), so that a slot is a mask away.
   const std::int32_t k = mWordSize;
   const std::int32_t m = mOligoLength;
   const std::int32_t T = mTemplateLength;
@@ -392,6 +394,7 @@ void HFPSExpert::replayIndexedHits() {
   const std::uint32_t lowest = 0xFFFFFFFFu - static_cast<std::uint32_t>(m - 1);
 
   DiagonalSlot* slots = mSlots.data();
+  const auto ring = static_cast<std::int32_t>(mSlots.size()) - 1;
   mOpen.clear();
   std::size_t openHead = 0;
   for (std::uint64_t key : *keys) {
@@ -400,10 +403,10 @@ void HFPSExpert::replayIndexedHits() {
     const auto q = static_cast<std::int32_t>(0xFFFFFFFFu - static_cast<std::uint32_t>(key));
     while (openHead < mOpen.size() && mOpen[openHead] < t) {
       const std::int32_t D = mOpen[openHead++];
-      closeSlot(slots[D % m], D);
+      closeSlot(slots[D & ring], D);
     }
     const std::int32_t D = (m - 1) + t - q;
-    DiagonalSlot& s = slots[D % m];
+    DiagonalSlot& s = slots[D & ring];
     if (s.last < 0) {  // a diagonal opens: insert it in order
       if (openHead > 256 && openHead * 2 > mOpen.size()) {
         mOpen.erase(mOpen.begin(), mOpen.begin() + static_cast<std::ptrdiff_t>(openHead));
@@ -416,11 +419,11 @@ void HFPSExpert::replayIndexedHits() {
   }
   while (openHead < mOpen.size() && mOpen[openHead] <= T - 1) {
     const std::int32_t D = mOpen[openHead++];
-    closeSlot(slots[D % m], D);
+    closeSlot(slots[D & ring], D);
   }
   for (std::size_t i = mOpen.size(); i > openHead; --i) {
     const std::int32_t D = mOpen[i - 1];
-    DiagonalSlot& s = slots[D % m];
+    DiagonalSlot& s = slots[D & ring];
     if (s.score > mLowestRunScore) recordRun(s, D, s.score);
   }
 }
@@ -436,7 +439,9 @@ int HFPSExpert::findRuns(const char* oligo, int length, bool indexed) {
 }
 
 int HFPSExpert::scanDiagonals(bool indexed) {
-  mSlots.assign(static_cast<std::size_t>(mOligoLength), DiagonalSlot{});
+  std::size_t slots = static_cast<std::size_t>(std::max(mOligoLength, 1));
+  if (indexed) slots = std::bit_ceil(slots);  // the replay's ring (see there)
+  mSlots.assign(slots, DiagonalSlot{});
   for (DiagonalRun& r : mRuns) r.score = 0;
   mLowestRunIndex = 0;
   mLowestRunScore = 0;
