@@ -94,6 +94,7 @@ HFPSExpert::~HFPSExpert() { clearSites(); }
 
 void HFPSExpert::releaseTemplate() {
   clearBands();
+  mTemplateIndices.clear();
   mTemplate = nullptr;
   mTemplateLength = 0;
   mOwnedTemplate.clear();
@@ -519,7 +520,12 @@ void HFPSExpert::extendBand(BandState& band, std::int32_t i0, std::int32_t j0, s
   // Locals rather than members in the loop: the compiler would otherwise reload every member
   // after each store into the band's arrays.
   const char* const oligo = mOligo;
-  const char* const text = mTemplate;
+  if (mTemplateIndices.size() != static_cast<std::size_t>(J)) {
+    mTemplateIndices.resize(static_cast<std::size_t>(J));
+    for (std::int32_t j = 0; j < J; ++j)
+      mTemplateIndices[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(nucleotideIndex(mTemplate[j]));
+  }
+  const std::uint8_t* const text = mTemplateIndices.data();  // nucleotideIndex of each letter
   std::int32_t rowBuffers[2][kBandWidth];
   std::memcpy(rowBuffers[0], band.last, sizeof band.last);
   std::memset(rowBuffers[1], 0, sizeof rowBuffers[1]);
@@ -551,7 +557,7 @@ void HFPSExpert::extendBand(BandState& band, std::int32_t i0, std::int32_t j0, s
     std::int32_t diagonal[kBandWidth];
     std::int32_t up[kBandWidth];
     for (std::int32_t b = bFirst; b <= bLast; ++b) {
-      diagonal[b] = prev[b] + scores[nucleotideIndex(text[base + b])];
+      diagonal[b] = prev[b] + scores[text[base + b]];
       up[b] = prev[b + 1] - kGapOpen + static_cast<std::int32_t>((upExtends >> (b + 1)) & 1u) * (kGapOpen - kGapExtend);
     }
     // Then along the row, where each cell depends on its left neighbour.

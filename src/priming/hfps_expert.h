@@ -210,6 +210,8 @@ class HFPSExpert {
   std::vector<std::int32_t> mTemplateOffsets;
   std::vector<std::int32_t> mTemplateHits;
   bool mTemplateIndexed = false;
+  // nucleotideIndex of each template letter, for the alignment (made when first needed).
+  std::vector<std::uint8_t> mTemplateIndices;
   ScanMode mScanMode = ScanMode::Auto;
   int mSearchesRun = 0;
   std::vector<std::uint64_t> mHitKeys;      // replay scratch

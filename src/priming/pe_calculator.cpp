@@ -79,9 +79,25 @@ std::int16_t scaled(float value, std::int16_t referencePE) {
 
 }  // namespace
 
+namespace {
+
+// The weight formula, evaluated once per distance below 50 into a table (the same double
+// arithmetic, so the same floats).
+float pairWeightFormula(int n) { return static_cast<float>(10.0 / (5.0 * n + 5.0) + (1.0 - n / 50.0)); }
+
+struct PairWeightTable {
+  float weight[50];
+  PairWeightTable() {
+    for (int n = 0; n < 50; ++n) weight[n] = pairWeightFormula(n);
+  }
+};
+
+}  // namespace
+
 float pairWeight(int n) {
   if (n >= 50) return 1.0f;
-  return static_cast<float>(10.0 / (5.0 * n + 5.0) + (1.0 - n / 50.0));
+  static const PairWeightTable table;
+  return n >= 0 ? table.weight[n] : pairWeightFormula(n);
 }
 
 float positionFactor(int d) { return d < 10 ? kPositionFactor[d < 0 ? 0 : d] : 1.0f; }
