@@ -697,6 +697,7 @@ class ChainProgramme {
   float bestH() const { return mBestH; }
   float bestS() const { return mBestS; }
   float bestDG() const { return mBestDG; }
+  int mostStates() const { return mMostStates; }
 
  private:
   const DuplexRecord& runAt(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
@@ -845,8 +846,7 @@ class ChainProgramme {
       if (mProven && pool.size() - first == kProvenStates) return false;
       pool.push_back(ChainState{cand.h, cand.s, cand.dG, k, cand.pred, depthAfter(cand.pred)});
     }
-    ChainSearchStats& stats = chainSearchStats();
-    stats.mostStates = std::max(stats.mostStates, static_cast<int>(pool.size() - first));
+    mMostStates = std::max(mMostStates, static_cast<int>(pool.size() - first));
     if (pool.size() - first > static_cast<std::size_t>(kMaxStates)) {
       const auto from = pool.begin() + static_cast<std::ptrdiff_t>(first);
       std::stable_sort(from, pool.end(), [](const ChainState& a, const ChainState& b) { return a.dG < b.dG; });
@@ -889,6 +889,7 @@ class ChainProgramme {
   double mKelvin;
   bool mProven;
   long long mWork = 0;
+  int mMostStates = 0;
   double mEps = 0.0, mDriftPerJoin = 0.0, mFixedWindow = 0.0, mNarrowWindow = 0.0;
   float mBestH = 0.0f, mBestS = 0.0f, mBestDG = 0.0f;
 };
@@ -925,6 +926,7 @@ void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int 
         h = proven.bestH();
         s = proven.bestS();
         dG = proven.bestDG();
+        stats.mostStates = std::max(stats.mostStates, proven.mostStates());
       } else {
         ++stats.narrow;
         ChainProgramme narrow(pair, scratch, p1, p2, temperature, order, false);
@@ -932,6 +934,7 @@ void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int 
         h = narrow.bestH();
         s = narrow.bestS();
         dG = narrow.bestDG();
+        stats.mostStates = std::max(stats.mostStates, narrow.mostStates());
       }
     }
     firstRun = &runs[static_cast<std::size_t>(scratch.bestChain.front())];
