@@ -623,6 +623,15 @@ constexpr long long kWorkPerRun = 8;
 // budget would run out on nearly all of them.
 constexpr std::size_t kProvenRuns = 120;
 
+// The spacing of floats at magnitude x (at least that of 1): 2^(e - 23) for x in [2^e,
+// 2^(e+1)). x is finite and not negative.
+inline double floatSpacingAt(double x) {
+  if (!(x >= 1.0)) return 0x1p-23;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t exponent = (bits >> 52) & 0x7ff;  // e + 1023
+  return std::bit_cast<double>((exponent - 23) << 52);
+}
+
 class ChainProgramme {
  public:
   // `proven`: search within the proven window, giving up when the budget is exceeded;
@@ -761,7 +770,7 @@ class ChainProgramme {
     }
     const double t = std::fabs(mKelvin) / 1000;
     const double dGMax = 0.1 * (hMax + t * sMax);
-    const auto ulp = [](double x) { return std::ldexp(1.0, std::ilogb(std::max(x, 1.0)) - 23); };
+    const auto ulp = floatSpacingAt;
     // Six roundings of h and of s in a join, one of dG, and the terminal pair summed in float.
     mEps = 0.1 * (4 * ulp(hMax) + t * 4 * ulp(sMax)) + ulp(dGMax) + 1e-9;
     // The window (see above): a unit of the binade above the mass, as a partial sum's
@@ -911,7 +920,42 @@ void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int 
   float h = firstRun->h, s = firstRun->s, dG = firstRun->dG;
   int pairs = firstRun->pairs;
   scratch.bestChain.assign(1, 0);
-  if (runs.size() > 1) {
+  if (runs.size() == 2 && !branchAndBound) {
+    // Three chains at most: run 0, run 1, and the two joined; the lowest dG wins, and of equal
+    // ones the one the recursion reaches first: joined, then run 0 alone, then run 1 alone
+    // (skipping before joining in the anchored-first order). The dynamic programme makes
+    // the same choice.
+    const DuplexRecord& a = runs[0];
+    const DuplexRecord& b = runs[1];
+    const Thermo joined = joinedSums(a.h, a.s, a.lastEnd, b, innerMismatchAfter(pair, p1, p2, a.last),
+                                     innerMismatchBefore(pair, p1, p2, b.first),
+                                     loopEndFactor(b.first - a.last - 1));
+    const float dGJ = duplexDG(joined.h, joined.s, temperature);
+    int choice = 2;  // 0: run 0 alone, 1: run 1 alone, 2: joined
+    if (order == Order::kAnchoredFirst) {
+      if (!(dGJ < a.dG)) choice = 0;
+    } else if (order == Order::kAnchoredLast) {
+      if (b.dG < dGJ) choice = 1;
+    } else {
+      const float lowest = std::min(dGJ, std::min(a.dG, b.dG));
+      choice = dGJ == lowest ? 2 : (a.dG == lowest ? 0 : 1);
+    }
+    if (choice == 2) {
+      scratch.bestChain.assign({0, 1});
+      h = joined.h;
+      s = joined.s;
+      dG = dGJ;
+      lastRun = &b;
+      pairs = a.pairs + b.pairs;
+    } else if (choice == 1) {
+      scratch.bestChain.assign(1, 1);
+      firstRun = lastRun = &b;
+      h = b.h;
+      s = b.s;
+      dG = b.dG;
+      pairs = b.pairs;
+    }
+  } else if (runs.size() > 1) {
     if (branchAndBound) {
       ChainSearch search(scratch, temperature, order);
       search.run();

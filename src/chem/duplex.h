@@ -106,7 +106,7 @@ void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int
                           int p2, int n, float temperature, bool collect, bool rna);
 
 // What the chain search did on the calling thread since the counters were last reset: the
-// diagonals of more than one run it searched, how many of them it had to search within the
+// diagonals of more than two runs it searched, how many of them it had to search within the
 // narrow window (see duplex.cpp; the others are proven to give the recursion's result), and
 // the most chains it kept for one run. Tests and benchmarks read these.
 struct ChainSearchStats {
