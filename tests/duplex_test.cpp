@@ -569,12 +569,14 @@ TEST(DuplexChainSearch, LongRandomAndPeriodicPairsStayWithinTheProvenWindow) {
   chainSearchStats() = {};
   for (int i = 0; i < 4; ++i) {
     const std::string top = randomOligo(rng, 400, "ACGT");
-    DimerPair pair = pairOf(top, randomOligo(rng, 400, "ACGT"));
+    const std::string bottom = randomOligo(rng, 400, "ACGT");
+    DimerPair pair = pairOf(top, bottom);
     findDimers(pair, kT37, false, true, false);
     DimerPair self = pairOf(top, top);
     findDimers(self, kT37, true, true, false);
   }
-  DimerPair g = pairOf(std::string(300, 'G'), repeated("CCA", 300));
+  const std::string g300(300, 'G'), cca = repeated("CCA", 300);
+  DimerPair g = pairOf(g300, cca);
   findDimers(g, kT37, false, true, false);
   const std::string cagctg = repeated("CAGCTG", 300);
   DimerPair periodic = pairOf(cagctg, cagctg);
