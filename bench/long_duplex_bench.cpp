@@ -6,7 +6,11 @@
 // oligo on a site with every third letter mismatched.
 //
 // Prints, per family and length, the median of three runs (seconds of CPU time of the thread) and the
-// exponent of the growth between successive lengths (log t2/t1 over log 2). Arguments:
+// exponent of the growth between successive lengths (log t2/t1 over log 2), and the chain
+// search's counters: diagonals of several runs, how many needed the narrow window (the
+// others are proven to give the recursion's result), the most chains kept for one run.
+// With NARROW set in the environment every diagonal is searched within the narrow window.
+// Arguments:
 // the lengths to measure (default 250 500 1000 2000).
 #include <algorithm>
 #include <ctime>
@@ -112,6 +116,8 @@ int main(int argc, char** argv) {
     std::printf("%-34s", f.name);
     std::fflush(stdout);
     std::vector<double> t;
+    tavrel::chainSearchStats() = {};
+    tavrel::chainSearchStats().narrowOnly = std::getenv("NARROW") != nullptr;
     for (int n : lengths) {
       t.push_back(seconds([&] { f.run(n); }));
       std::printf(" %10.4f", t.back());
@@ -122,7 +128,9 @@ int main(int argc, char** argv) {
       std::printf(" %.2f", std::log(t[i] / t[i - 1]) /
                                std::log(static_cast<double>(lengths[i]) / lengths[i - 1]));
     }
-    std::printf("\n");
+    const tavrel::ChainSearchStats& stats = tavrel::chainSearchStats();
+    std::printf("   (diagonals %lld, narrow window %lld, most chains per run %d)\n",
+                stats.diagonals, stats.narrow, stats.mostStates);
   }
   return 0;
 }

@@ -29,12 +29,19 @@ const char* kUsage =
     "  --tm-model M     tavrel (default): the library's own model; or the SantaLucia (1998)\n"
     "                   parameters with the salt correction of a peer: santalucia (entropy\n"
     "                   correction, Primer3's default), schildkraut, owczarzy2004 (these\n"
-    "                   three with Primer3's Na+ + 120 x sqrt(Mg2+ - dNTP)), owczarzy2008\n"
-    "                   (free Mg2+ and Na+ separately, as MELTING); A, C, G, T only\n"
+    "                   three with Primer3's Na+ + 120 x sqrt(Mg2+ - dNTP); Primer3 2.6's\n"
+    "                   -sc 2 is owczarzy2004 only without Mg2+), owczarzy2008 (the\n"
+    "                   published Owczarzy 2008 equations: free Mg2+ = Mg2+ - dNTP and\n"
+    "                   Na+ separately), primer3-owczarzy (Primer3 2.6's Owczarzy\n"
+    "                   correction, oligotm -sc 2: owczarzy2008 without its length term\n"
+    "                   (e + f ln[Mg2+] + g ln^2[Mg2+]) / 2(N - 1), which Primer3 drops);\n"
+    "                   A, C, G, T only\n"
     "  --strand-conc S  with a peer model: quarter (default; C/4 for two strands, as\n"
     "                   Primer3 and MELTING) or total (C)\n"
     "  --dntp MM        with a peer model: dNTP, mM (default 0; binds Mg2+)\n"
-    "  --dmso PCT       with a peer model: DMSO percent (Tm - 0.6 x PCT)\n"
+    "  --dmso PCT       with a peer model: DMSO percent (Tm - FACTOR x PCT)\n"
+    "  --dmso-factor F  with a peer model: deg C per percent DMSO (default 0.6, as\n"
+    "                   Primer3's PRIMER_DMSO_FACTOR)\n"
     "  --format F       tsv (default) or json\n"
     "Conditions:\n";
 
@@ -51,7 +58,7 @@ struct Result {
 
 int run(const std::vector<std::string>& args) {
   std::set<std::string> valued = Conditions::valuedOptions();
-  valued.insert({"format", "context", "input", "tm-model", "strand-conc", "dntp", "dmso"});
+  valued.insert({"format", "context", "input", "tm-model", "strand-conc", "dntp", "dmso", "dmso-factor"});
   const Options options(args, valued, Conditions::flagOptions());
   const Conditions conditions = Conditions::from(options);
   const Format format = formatFrom(options);
@@ -71,11 +78,15 @@ int run(const std::vector<std::string>& args) {
     const std::string strands = options.get("strand-conc", "quarter");
     if (strands != "quarter" && strands != "total") throw CliError("--strand-conc must be quarter or total, not " + excerpt(strands));
     peerInput = {conditions.na, conditions.mg, options.number("dntp", 0, 0, kMaxMg), conditions.oligoConc,
-                 strands == "quarter", options.number("dmso", 0, 0, 50)};
-    if (correction == SaltCorrection::Owczarzy2008 && conditions.na <= 0 && peerInput.mg <= peerInput.dntp)
-      throw CliError("owczarzy2008 needs Na+ or free Mg2+ (Mg2+ above dNTP)");
-  } else if (options.has("strand-conc") || options.has("dntp") || options.has("dmso")) {
-    throw CliError("--strand-conc, --dntp and --dmso go with a peer --tm-model");
+                 strands == "quarter", options.number("dmso", 0, 0, 50),
+                 options.number("dmso-factor", 0.6, 0, 10)};
+    const bool magnesiumModel =
+        correction == SaltCorrection::Owczarzy2008 || correction == SaltCorrection::Primer3Owczarzy;
+    if (magnesiumModel && conditions.na <= 0 && peerInput.mg <= peerInput.dntp)
+      throw CliError(model + " needs Na+ or free Mg2+ (Mg2+ above dNTP)");
+  } else if (options.has("strand-conc") || options.has("dntp") || options.has("dmso") ||
+             options.has("dmso-factor")) {
+    throw CliError("--strand-conc, --dntp, --dmso and --dmso-factor go with a peer --tm-model");
   }
   std::string context;
   if (options.has("context")) context = parseOligo(options.get("context", ""), "context");

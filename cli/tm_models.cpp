@@ -48,6 +48,33 @@ bool selfComplementary(const std::string& s) {
   return true;
 }
 
+// Owczarzy et al. (2004), eq. 22: the 1/Tm term of monovalent ions (M).
+double owczarzy2004Term(double monovalent, double fGC) {
+  const double ln = std::log(monovalent);
+  return (4.29e-5 * fGC - 3.95e-5) * ln + 9.40e-6 * ln * ln;
+}
+
+// Owczarzy et al. (2008), eq. 16: the 1/Tm term of free Mg2+ (M) beside monovalent ions (M),
+// chosen by ratio = sqrt[Mg2+] / [Mon+]: the monovalent term below 0.22, eq. 16 with a, d
+// and g adjusted to [Mon+] below 6, eq. 16 as published above. `lengthTerm` keeps the
+// paper's (e + f ln[Mg] + g ln^2[Mg]) / (2 (N - 1)).
+double owczarzy2008Term(double monovalent, double mgFree, double ratio, double fGC, std::size_t n,
+                        bool lengthTerm) {
+  if (ratio < 0.22) return owczarzy2004Term(monovalent, fGC);
+  double a = 3.92e-5, d = 1.42e-5, g = 8.31e-5;
+  const double b = -9.11e-6, cc = 6.26e-5, e = -4.82e-4, f = 5.25e-4;
+  if (ratio < 6.0) {
+    const double lnMon = std::log(monovalent);
+    a = 3.92e-5 * (0.843 - 0.352 * std::sqrt(monovalent) * lnMon);
+    d = 1.42e-5 * (1.279 - 4.03e-3 * lnMon - 8.03e-3 * lnMon * lnMon);
+    g = 8.31e-5 * (0.486 - 0.258 * lnMon + 5.25e-3 * lnMon * lnMon * lnMon);
+  }
+  const double lnMg = std::log(mgFree);
+  double term = a + b * lnMg + fGC * (cc + d * lnMg);
+  if (lengthTerm) term += (e + f * lnMg + g * lnMg * lnMg) / (2.0 * static_cast<double>(n - 1));
+  return term;
+}
+
 }  // namespace
 
 SaltCorrection saltCorrectionByName(const std::string& name) {
@@ -55,8 +82,10 @@ SaltCorrection saltCorrectionByName(const std::string& name) {
   if (name == "schildkraut") return SaltCorrection::Schildkraut;
   if (name == "owczarzy2004") return SaltCorrection::Owczarzy2004;
   if (name == "owczarzy2008") return SaltCorrection::Owczarzy2008;
-  throw CliError("--tm-model must be tavrel, santalucia, schildkraut, owczarzy2004 or owczarzy2008, not " +
-                 excerpt(name));
+  if (name == "primer3-owczarzy") return SaltCorrection::Primer3Owczarzy;
+  throw CliError(
+      "--tm-model must be tavrel, santalucia, schildkraut, owczarzy2004, owczarzy2008 or primer3-owczarzy, not " +
+      excerpt(name));
 }
 
 double primer3MonovalentEquivalent(double na, double mg, double dntp) {
@@ -104,37 +133,31 @@ PeerTm peerTm(const std::string& oligo, SaltCorrection correction, const PeerTmI
       break;
     case SaltCorrection::Owczarzy2004: {
       const double tm1 = r.dH * 1000.0 / (r.dS + kR * std::log(c));
-      const double ln = std::log(mon);
-      tm = 1.0 / (1.0 / tm1 + (4.29e-5 * fGC - 3.95e-5) * ln + 9.40e-6 * ln * ln) - kKelvin;
+      tm = 1.0 / (1.0 / tm1 + owczarzy2004Term(mon, fGC)) - kKelvin;
       break;
     }
-    case SaltCorrection::Owczarzy2008: {
-      // Owczarzy et al. (2008): free Mg2+ (less what dNTP binds) against the monovalent ions.
+    case SaltCorrection::Owczarzy2008:
+    case SaltCorrection::Primer3Owczarzy: {
       const double tm1 = r.dH * 1000.0 / (r.dS + kR * std::log(c));
-      const double monovalent = in.na / 1000.0;
-      const double mgFree = std::max(0.0, in.mg - in.dntp) / 1000.0;
-      const double ratio = monovalent > 0 ? std::sqrt(mgFree) / monovalent : INFINITY;
-      if (mgFree <= 0 || ratio < 0.22) {
-        const double ln = std::log(monovalent);
-        tm = 1.0 / (1.0 / tm1 + (4.29e-5 * fGC - 3.95e-5) * ln + 9.40e-6 * ln * ln) - kKelvin;
-        break;
+      const double monovalent = in.na / 1000.0;  // M
+      double mgFree = 0, ratio = 0;
+      if (correction == SaltCorrection::Owczarzy2008) {
+        // Free Mg2+ is what dNTP leaves; none left means the monovalent correction.
+        mgFree = std::max(0.0, in.mg - in.dntp) / 1000.0;
+        ratio = mgFree <= 0 ? 0 : monovalent > 0 ? std::sqrt(mgFree) / monovalent : INFINITY;
+      } else {
+        // Primer3 keeps 1e-11 M when dNTP binds all Mg2+ and takes the ratio as 6 without
+        // monovalent ions.
+        mgFree = in.dntp >= in.mg ? 1e-11 : (in.mg - in.dntp) / 1000.0;
+        ratio = monovalent == 0 ? 6.0 : std::sqrt(mgFree) / monovalent;
       }
-      double a = 3.92e-5, d = 1.42e-5, g = 8.31e-5;
-      const double b = -9.11e-6, cc = 6.26e-5, e = -4.82e-4, f = 5.25e-4;
-      if (ratio < 6.0) {
-        const double lnMon = std::log(monovalent);
-        a = 3.92e-5 * (0.843 - 0.352 * std::sqrt(monovalent) * lnMon);
-        d = 1.42e-5 * (1.279 - 4.03e-3 * lnMon - 8.03e-3 * lnMon * lnMon);
-        g = 8.31e-5 * (0.486 - 0.258 * lnMon + 5.25e-3 * lnMon * lnMon * lnMon);
-      }
-      const double lnMg = std::log(mgFree);
-      const double inverse = 1.0 / tm1 + a + b * lnMg + fGC * (cc + d * lnMg) +
-                             (e + f * lnMg + g * lnMg * lnMg) / (2.0 * static_cast<double>(n - 1));
-      tm = 1.0 / inverse - kKelvin;
+      tm = 1.0 / (1.0 / tm1 + owczarzy2008Term(monovalent, mgFree, ratio, fGC, n,
+                                                correction == SaltCorrection::Owczarzy2008)) -
+           kKelvin;
       break;
     }
   }
-  r.tm = tm - 0.6 * in.dmso;
+  r.tm = tm - in.dmsoFactor * in.dmso;
   return r;
 }
 

@@ -433,32 +433,89 @@ grep -q '<circle' "$work/map.svg" && grep -q '>EcoRI 17<' "$work/map.svg" && gre
 expect_error restrict-svg-dir "cannot write '$work/nodir/map.svg'" "$tavrel" restrict "$work/r.fa" --svg "$work/nodir/map.svg"
 expect_error restrict-linear-circular "give --circular or --linear, not both" "$tavrel" restrict "$work/r.fa" --circular --linear
 
-# Peer Tm models against Primer3 2.6.1's oligotm (recorded: -mv 50 -dv 1.5 -n 0.6 -d 250 -tp 1
-# with -sc 1 and -sc 0; -dv 0 -n 0 with -sc 2), within 0.1 C.
+# Peer Tm models against Primer3 2.6.1, within 0.01 C (the JSON Tm has two decimals).
+# peer_tm NAME WANT ARGS...: the Tm of `tavrel thermo ARGS... --format json` is WANT.
+peer_tm() {
+  local name=$1 want=$2 got; shift 2
+  got=$("$tavrel" thermo "$@" --format json 2>&1 | grep -o '"Tm":[-0-9.]*' | cut -d: -f2)
+  awk -v a="$got" -v b="$want" 'BEGIN { d = a - b; exit !(a != "" && d <= 0.01 && d >= -0.01) }' ||
+    fail "$name: $got, Primer3 $want ($*)"
+}
+# oligotm -tp 1 -mv 50 -dv 1.5 -n 0.6 -d 250 OLIGO with -sc 1 and -sc 0; -sc 2 -dv 0 -n 0.
 while read -r oligo santalucia schildkraut owczarzy; do
-  for model in santalucia schildkraut owczarzy2004; do
-    case $model in
-      santalucia) want=$santalucia extra="--dntp 0.6" ;;
-      schildkraut) want=$schildkraut extra="--dntp 0.6" ;;
-      owczarzy2004) want=$owczarzy extra="--mg 0" ;;
-    esac
-    # shellcheck disable=SC2086
-    got=$("$tavrel" thermo "$oligo" --tm-model $model $extra --format json | grep -o '"Tm":[-0-9.]*' | cut -d: -f2)
-    awk -v a="$got" -v b="$want" 'BEGIN { d = a - b; exit !(a != "" && d < 0.1 && d > -0.1) }' ||
-      fail "tm-model-$model $oligo: $got, Primer3 $want"
-  done
+  peer_tm "tm-model-santalucia $oligo" "$santalucia" "$oligo" --tm-model santalucia --dntp 0.6
+  peer_tm "tm-model-schildkraut $oligo" "$schildkraut" "$oligo" --tm-model schildkraut --dntp 0.6
+  peer_tm "tm-model-owczarzy2004 $oligo" "$owczarzy" "$oligo" --tm-model owczarzy2004 --mg 0
 done <<'PRIMER3'
 AGCGGATAACAATTTCACACAGGA 62.751362 59.347458 55.451701
 ACGTACGTAGCTAGCTAG 55.036936 50.952693 48.957402
 GCGCGCGCAATT 54.313644 49.309574 49.673179
-TTTTTTTTTTTTTTTTTTTTTTAAAC 50.280723 46.425706 38.937201
+TTTTTTTTTTTTTTTTTTTTTTAAAC 50.270723 46.425706 38.937201
 GGATCC -1.677256 -13.640394 -4.059859
 PRIMER3
+# primer3-owczarzy: oligotm -sc 2 -tp 1 -mv NA -dv MG -n DNTP -d CONC OLIGO. Rows: Na+ only;
+# dNTP below, equal to and above Mg2+; sqrt[free Mg2+]/[Na+] at 0.2 and 0.245 (either side of
+# the 0.22 switch, where Primer3 jumps by 6 C), between 0.22 and 6, 20 (above 6) and no Na+
+# (taken as 6); a self-complementary oligo; 12 to 36 letters, GC- and AT-rich.
+while read -r oligo na mg dntp conc want; do
+  peer_tm "tm-model-primer3-owczarzy $oligo $na/$mg/$dntp" "$want" "$oligo" --tm-model primer3-owczarzy \
+    --na "$na" --mg "$mg" --dntp "$dntp" --conc "$conc"
+done <<'PRIMER3'
+AGCGGATAACAATTTCACACAGGA 50 1.5 0 250 63.010891
+AGCGGATAACAATTTCACACAGGA 50 1.5 0.6 250 62.901391
+AGCGGATAACAATTTCACACAGGA 50 1.5 2 250 55.451701
+AGCGGATAACAATTTCACACAGGA 50 0 0 250 55.451701
+GCGCGCGCAATT 50 3 0 250 54.658217
+TTTTTTTTTTTTTTTTTTTTTTAAAC 50 10 2 250 50.270234
+GATCCTGTAGCTAGGCTTACGATCGGATCCAAGTCA 50 2 0.8 50 71.183321
+GGGCGGCGCGCCGGGCCGCG 20 4 0 250 84.352029
+ACGTACGTAGCTAGCTAG 50 0.1 0 250 48.957402
+ACGTACGTAGCTAGCTAG 50 0.15 0 250 55.395616
+ACGTACGTAGCTAGCTAG 50 0.6 0.6 250 48.957402
+ATATTTAAATTATAATATTTAAAT 5 10 0 250 43.235616
+ATATTTAAATTATAATATTTAAAT 0 2 0.5 250 41.515022
+GAATTCGAATTC 100 1.5 0 250 34.035650
+PRIMER3
+# owczarzy2008 (the published equations, length term included) against MELTING 5, whose
+# nearest-neighbour Tm of this oligo at 2 uM and 1 M Na+ (72.90154, from its DMSO tests) is
+# 0.04 C below ours: the table compares the salt shifts from 1 M Na+. MELTING's values are
+# the expected results of rmelting's tests (correction.ion owcmix08 and owcmg08 at
+# nucleic.acid.conc 2e-6 M).
+tm_json() { "$tavrel" thermo "$@" --format json | grep -o '"Tm":[-0-9.]*' | cut -d: -f2; }
+molar=$(tm_json CAGCCTCGTCGCAGC --tm-model owczarzy2008 --conc 2000 --na 1000 --mg 0)
+while read -r na mg melting; do
+  got=$(tm_json CAGCCTCGTCGCAGC --tm-model owczarzy2008 --conc 2000 --na "$na" --mg "$mg")
+  awk -v a="$got" -v m="$molar" -v b="$melting" \
+    'BEGIN { d = (a - m) - (b - 72.90154); exit !(a != "" && m != "" && d <= 0.02 && d >= -0.02) }' ||
+    fail "tm-model-owczarzy2008 $na/$mg: shift $got - $molar, MELTING $melting - 72.90154"
+done <<'MELTING'
+69 1.5 65.83371
+0 1.5 65.52043
+MELTING
+# DMSO. oligotm 2.6.1 takes -dm and -df for -d (the strand concentration), so these rows are
+# primer3_core 2.6.1's PRIMER_LEFT_0_TM for PRIMER_TASK=check_primers, SEQUENCE_PRIMER=OLIGO,
+# PRIMER_TM_FORMULA=1, PRIMER_SALT_CORRECTIONS=0/1/2 (schildkraut, santalucia, the Owczarzy
+# ones), PRIMER_SALT_MONOVALENT=NA, PRIMER_SALT_DIVALENT=MG, PRIMER_DNTP_CONC=DNTP,
+# PRIMER_DNA_CONC=CONC, PRIMER_DMSO_CONC=DMSO, PRIMER_DMSO_FACTOR=FACTOR, with
+# PRIMER_PICK_ANYWAY=1 and limits that admit any size, Tm and GC.
+while read -r model oligo na mg dntp conc dmso factor want; do
+  peer_tm "tm-model-dmso $model $oligo" "$want" "$oligo" --tm-model "$model" --na "$na" --mg "$mg" \
+    --dntp "$dntp" --conc "$conc" --dmso "$dmso" --dmso-factor "$factor"
+done <<'PRIMER3'
+santalucia AGCGGATAACAATTTCACACAGGA 50 1.5 0.6 250 5 0.6 59.751
+santalucia GGGCGGCGCGCCGGGCCGCG 50 1.5 0.6 250 3 0.5 81.673
+schildkraut GCGCGCGCAATT 50 1.5 0.6 250 10 0.6 43.310
+owczarzy2004 TTTTTTTTTTTTTTTTTTTTTTAAAC 50 0 0 250 5 0.6 35.937
+primer3-owczarzy AGCGGATAACAATTTCACACAGGA 50 1.5 0.6 250 5 0.6 59.901
+primer3-owczarzy GATCCTGTAGCTAGGCTTACGATCGGATCCAAGTCA 50 3 0.8 250 10 0.75 65.055
+PRIMER3
 expect_ok tm-model-total '"Tm":64\.44' "$tavrel" thermo AGCGGATAACAATTTCACACAGGA --tm-model santalucia --dntp 0.6 --strand-conc total --format json
-expect_ok tm-model-dmso '"Tm":59\.75' "$tavrel" thermo AGCGGATAACAATTTCACACAGGA --tm-model santalucia --dntp 0.6 --dmso 5 --format json
+expect_ok tm-model-dmso-default-factor '"Tm":59\.75' "$tavrel" thermo AGCGGATAACAATTTCACACAGGA --tm-model santalucia --dntp 0.6 --dmso 5 --format json
 expect_error tm-model-unknown "--tm-model must be tavrel, santalucia" "$tavrel" thermo ACGT --tm-model melting
 expect_error tm-model-letters "the peer Tm models take A, C, G and T only" "$tavrel" thermo ACGN --tm-model santalucia
 expect_error tm-model-dntp-alone "go with a peer --tm-model" "$tavrel" thermo ACGT --dntp 0.6
+expect_error tm-model-dmso-factor-alone "go with a peer --tm-model" "$tavrel" thermo ACGT --dmso-factor 0.5
+expect_error tm-model-no-salt "primer3-owczarzy needs Na\+ or free Mg2\+" "$tavrel" thermo ACGT --tm-model primer3-owczarzy --na 0 --mg 1 --dntp 1
 
 # Conventions: dG at 37 C unless --temp, the loop-scale warning, the version.
 [ "$("$tavrel" thermo AAAAA | cut -f5 | tail -1)" = "$("$tavrel" thermo AAAAA --temp 37 | cut -f5 | tail -1)" ] || fail "default-37"

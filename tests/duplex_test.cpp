@@ -288,17 +288,29 @@ void expectSameSlot(const DimerSlot& fast, const DimerSlot& slow, const std::str
   EXPECT_EQ(entries(fast.positions.get()), entries(slow.positions.get())) << what;
 }
 
-// The three slots of findDimers against the reference built on the recursion.
+// Searches every diagonal within the chain search's narrow window while in scope (long
+// diagonals alone reach it otherwise).
+struct NarrowWindow {
+  explicit NarrowWindow(bool on) { chainSearchStats().narrowOnly = on; }
+  ~NarrowWindow() { chainSearchStats().narrowOnly = false; }
+};
+
+// The three slots of findDimers against the reference built on the recursion, with the
+// chain search in either window.
 void compareDimers(const std::string& top, const std::string& bottom, float temperature,
                    bool collect) {
-  DimerPair fast = pairOf(top, bottom), slow = pairOf(top, bottom);
+  DimerPair slow = pairOf(top, bottom);
   const bool self = top == bottom;
-  findDimers(fast, temperature, self, collect, false);
   findDimersExhaustive(slow, temperature, self, collect, false);
-  const std::string what = top + "/" + bottom;
-  expectSameSlot(fast.slotA, slow.slotA, what + " A");
-  expectSameSlot(fast.slotB, slow.slotB, what + " B");
-  expectSameSlot(fast.slotC, slow.slotC, what + " C");
+  for (bool narrow : {false, true}) {
+    NarrowWindow window(narrow);
+    DimerPair fast = pairOf(top, bottom);
+    findDimers(fast, temperature, self, collect, false);
+    const std::string what = top + "/" + bottom + (narrow ? " narrow" : "");
+    expectSameSlot(fast.slotA, slow.slotA, what + " A");
+    expectSameSlot(fast.slotB, slow.slotB, what + " B");
+    expectSameSlot(fast.slotC, slow.slotC, what + " C");
+  }
 }
 
 // Every diagonal of the pair in the three modes, at a few temperatures.
@@ -313,12 +325,16 @@ int compareAllDiagonals(const std::string& top, const std::string& bottom, bool 
       const int n = std::min(p2 + 1, l1 - p1);
       if (n < 2) continue;
       for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
-        DuplexRecord fast, slow;
-        findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, collect, false);
+        DuplexRecord slow;
         findDuplexOnDiagonalExhaustive(pair, slow, 0, mode, p1, p2, n, temperature, collect, false);
-        expectSame(fast, slow,
-                   top + "/" + bottom + " t=" + std::to_string(t) + " mode=" + std::to_string(mode) +
-                       " T=" + std::to_string(temperature));
+        for (bool narrow : {false, true}) {
+          NarrowWindow window(narrow);
+          DuplexRecord fast;
+          findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, collect, false);
+          expectSame(fast, slow,
+                     top + "/" + bottom + " t=" + std::to_string(t) + " mode=" + std::to_string(mode) +
+                         " T=" + std::to_string(temperature) + (narrow ? " narrow" : ""));
+        }
         if (!slow.empty()) ++found;
       }
     }
@@ -432,10 +448,15 @@ TEST(DuplexChainSearch, MatchesTheRecursionAtTieTemperatures) {
           if (duplexDG(a.h, a.s, temperature) != duplexDG(b.h, b.s, temperature)) continue;
           ++ties;
           for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
-            DuplexRecord fast, slow;
-            findDuplexOnDiagonal(pair, fast, 0, mode, 0, p2, n, temperature, true, false);
+            DuplexRecord slow;
             findDuplexOnDiagonalExhaustive(pair, slow, 0, mode, 0, p2, n, temperature, true, false);
-            expectSame(fast, slow, top + "/" + bottom + " mode=" + std::to_string(mode));
+            for (bool narrow : {false, true}) {
+              NarrowWindow window(narrow);
+              DuplexRecord fast;
+              findDuplexOnDiagonal(pair, fast, 0, mode, 0, p2, n, temperature, true, false);
+              expectSame(fast, slow, top + "/" + bottom + " mode=" + std::to_string(mode) +
+                                         (narrow ? " narrow" : ""));
+            }
           }
           break;
         }
@@ -480,13 +501,17 @@ void compareWithBranchAndBound(const std::string& top, const std::string& bottom
     const int n = std::min(p2 + 1, l1 - p1);
     if (n < 2) continue;
     for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
-      DuplexRecord fast, reference;
-      findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, true, false);
+      DuplexRecord reference;
       findDuplexOnDiagonalBranchAndBound(pair, reference, 0, mode, p1, p2, n, temperature, true,
                                          false);
-      expectSame(fast, reference,
-                 top.substr(0, 12) + ".../" + bottom.substr(0, 12) + "... t=" + std::to_string(t) +
-                     " mode=" + std::to_string(mode));
+      for (bool narrow : {false, true}) {
+        NarrowWindow window(narrow);
+        DuplexRecord fast;
+        findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, true, false);
+        expectSame(fast, reference,
+                   top.substr(0, 12) + ".../" + bottom.substr(0, 12) + "... t=" + std::to_string(t) +
+                       " mode=" + std::to_string(mode) + (narrow ? " narrow" : ""));
+      }
     }
   }
 }
@@ -532,6 +557,33 @@ TEST(DuplexChainSearch, MatchesTheBranchAndBoundOnLongerDiagonals) {
     compareWithBranchAndBound(top.substr(0, 45), partnerFor(rng, top.substr(0, 45), repeated(motif, 45)),
                               37.0f);
   }
+}
+
+TEST(DuplexChainSearch, LongRandomAndPeriodicPairsStayWithinTheProvenWindow) {
+  // The proven window is exact by its argument, not by sampling: these whole searches,
+  // thousands of diagonals of up to a hundred runs, need no narrow window, so their
+  // results are the recursion's. (Diagonals of more runs go to the narrow window at once,
+  // and partners repeating two pairs and a mismatch over hundreds of letters leave the
+  // proven window's budget.)
+  std::mt19937 rng(23);
+  chainSearchStats() = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::string top = randomOligo(rng, 400, "ACGT");
+    const std::string bottom = randomOligo(rng, 400, "ACGT");
+    DimerPair pair = pairOf(top, bottom);
+    findDimers(pair, kT37, false, true, false);
+    DimerPair self = pairOf(top, top);
+    findDimers(self, kT37, true, true, false);
+  }
+  const std::string g300(300, 'G'), cca = repeated("CCA", 300);
+  DimerPair g = pairOf(g300, cca);
+  findDimers(g, kT37, false, true, false);
+  const std::string cagctg = repeated("CAGCTG", 300);
+  DimerPair periodic = pairOf(cagctg, cagctg);
+  findDimers(periodic, kT37, true, true, false);
+  const ChainSearchStats stats = chainSearchStats();
+  EXPECT_GT(stats.diagonals, 5000);
+  EXPECT_EQ(stats.narrow, 0);
 }
 
 TEST(DuplexChainSearch, LongAdversarialPairsStayFast) {

@@ -299,6 +299,7 @@ struct ChainState {
   float h = 0.0f, s = 0.0f, dG = 0.0f;
   int run = 0;
   int pred = -1;
+  int depth = 1;  // runs in the chain
 };
 
 // A chain ending at the run in hand before it is kept: `pred` as in ChainState.
@@ -572,15 +573,31 @@ class ChainSearch {
 // A chain's continuation depends on the chain only through its float sums (h, s) and its
 // last run, and the recursion's tie order between two chains that share a continuation is
 // decided by their prefixes. So the runs are taken left to right, and for each run k the
-// search keeps the chains ending at k whose dG could still lead to the winner: those within
-// a window of the best dG ending at k. Two chains with the same sums keep the one the
-// recursion reaches first. A chain trailing the best one ending at the same run by more than
-// the window is dropped: every continuation adds the same terms to both, and the window is
-// many times the float rounding by which two folds of the same terms from different
-// starting sums drift apart (a few units in the last place at each power of two that the
-// sums cross). This is an engineering bound, not a proof: the differential tests against
-// the recursion and the branch and bound have found no case where the dropped chain would
-// have won or tied.
+// search keeps the chains ending at k that could still lead to the winner.
+//
+// Why a chain B ending at k can be dropped when it trails the best chain A ending at k by
+// more than the proven window of run k: every continuation appends the same terms to both,
+// each join by six float additions to h and six to s. Rounding to nearest is monotone, and
+// each addition rounds A's and B's partial sums by at most half a unit in the last place of
+// the largest sum the diagonal can reach, so one addition moves the difference of the two
+// sums by at most one such unit: after m joins the h and s differences have drifted by at
+// most 6 m units each. dG is 0.1 x (s (T + 273.15) / 1000 - h) rounded once to float, so
+// B's final dG minus A's is at least their difference at k less 0.1 x 6 m (u_h + u_s
+// |T + 273.15| / 1000) less two dG roundings. With m the number of runs after k, a chain
+// beyond that window ends strictly above A's continuation: it can neither win nor tie.
+// Nothing else is dropped, so a search within the proven window gives the recursion's result.
+//
+// The proven window grows with the runs still to come, and on long diagonals of many short
+// runs whose joins cost about what they bring, the chains within it multiply. So each
+// diagonal is first searched within the proven window under a budget of chains kept and
+// folded per run; a diagonal that exceeds it is searched again within a narrow window of
+// 32 units in the last place of the diagonal's largest sums (many times the drift two folds
+// of the same terms from different starting sums show in practice, but not a proof) with at
+// most the budget's chains per run, the best by dG. chainSearchStats() counts those
+// diagonals. Random oligos of thousands of letters stay within the proven window; the
+// adversarial families (poly-G against (CCA)n, periodic self-dimers, partners repeating two
+// pairs and a mismatch) leave it from a few hundred letters on, and the differential tests
+// check the narrow window against the recursion and the branch and bound there.
 //
 // The predecessors of run k are found without trying every earlier run: a join across a
 // loop of six or more unpaired positions weights the facing terminal terms by 1, so its
@@ -589,24 +606,45 @@ class ChainSearch {
 // of the best candidate are folded. The few runs closer than six positions are folded
 // directly.
 
-// Units in the last place of the largest sums of the diagonal that a kept chain may trail
-// the best one ending at the same run by.
+// The narrow window, in units in the last place of the diagonal's largest sums.
 constexpr double kWindowUlps = 32;
-// The most chains kept per run. Only diagonals of thousands of positions, whose runs add
-// nearly nothing to a chain, hold more chains within the window; the best ones by dG are
-// kept there, which bounds the time of the search on every input.
+// The narrow window's limits: the most chains kept for one run, and the most far
+// predecessors folded for it.
 constexpr int kMaxStates = 64;
+constexpr std::size_t kMaxFarFolds = 2 * static_cast<std::size_t>(kMaxStates);
+// The budget of the proven window: the most chains kept for one run, and the work per run
+// over the whole diagonal (chains folded and steps taken comparing decision orders), about
+// what the narrow window spends where it is needed, so that giving up costs at most as much
+// again.
+constexpr std::size_t kProvenStates = 64;
+constexpr long long kWorkPerRun = 8;
+// Diagonals of more runs go to the narrow window at once: the proven window has grown so
+// wide there (it widens with the runs still to come and the size of the sums) that the
+// budget would run out on nearly all of them.
+constexpr std::size_t kProvenRuns = 120;
+
+// The spacing of floats at magnitude x (at least that of 1): 2^(e - 23) for x in [2^e,
+// 2^(e+1)). x is finite and not negative.
+inline double floatSpacingAt(double x) {
+  if (!(x >= 1.0)) return 0x1p-23;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t exponent = (bits >> 52) & 0x7ff;  // e + 1023
+  return std::bit_cast<double>((exponent - 23) << 52);
+}
 
 class ChainProgramme {
  public:
+  // `proven`: search within the proven window, giving up when the budget is exceeded;
+  // otherwise within the narrow window, keeping the best chains by dG beyond the budget.
   ChainProgramme(const DimerPair& pair, DiagonalScratch& scratch, int p1, int p2,
-                 float temperature, Order order)
+                 float temperature, Order order, bool proven)
       : mPair(pair), mScratch(scratch), mRuns(scratch.runs),
         mR(static_cast<int>(scratch.runs.size())), mP1(p1), mP2(p2), mT(temperature),
-        mOrder(order), mKelvin(static_cast<double>(temperature) + 273.15) {}
+        mOrder(order), mKelvin(static_cast<double>(temperature) + 273.15), mProven(proven) {}
 
   // Leaves the winning chain (run indices in order) in scratch.bestChain and its sums here.
-  void run() {
+  // False, with nothing chosen, when a search within the proven window exceeded the budget.
+  bool run() {
     mismatches();
     bounds();
     std::vector<ChainState>& pool = mScratch.states;
@@ -641,11 +679,11 @@ class ChainProgramme {
         const Thermo m2 = m2At(k);
         const double partK = exactDG(static_cast<double>(c.h) + m2.h, static_cast<double>(c.s) + m2.s);
         const double best = far.front().first + partK + mEps;
-        const double limit = std::min(static_cast<double>(bound), best) + mWindow + mEps - partK;
+        const double limit = std::min(static_cast<double>(bound), best) + window(k) + mEps - partK;
         std::vector<std::pair<double, int>>& taken = mScratch.taken;
         taken.clear();
-        while (!far.empty() && far.front().first <= limit &&
-               taken.size() < 2 * static_cast<std::size_t>(kMaxStates)) {
+        while (!far.empty() && far.front().first <= limit) {
+          if (!mProven && taken.size() == kMaxFarFolds) break;
           std::pop_heap(far.begin(), far.end(), std::greater<>());
           taken.push_back(far.back());
           far.pop_back();
@@ -657,15 +695,18 @@ class ChainProgramme {
           std::push_heap(far.begin(), far.end(), std::greater<>());
         }
       }
-      keep(k, bound);
+      if (!keep(k, bound)) return false;
+      if (overBudget()) return false;
       begin[static_cast<std::size_t>(k) + 1] = static_cast<int>(pool.size());
     }
     choose();
+    return true;
   }
 
   float bestH() const { return mBestH; }
   float bestS() const { return mBestS; }
   float bestDG() const { return mBestDG; }
+  int mostStates() const { return mMostStates; }
 
  private:
   const DuplexRecord& runAt(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
@@ -673,6 +714,10 @@ class ChainProgramme {
   int stateEnd(int j) const { return mScratch.stateBegin[static_cast<std::size_t>(j) + 1]; }
   bool canEnd(int j) const { return mOrder != Order::kAnchoredLast || j == mR - 1; }
   double exactDG(double h, double s) const { return (h - s * mKelvin / 1000) * -0.1; }
+  // How far a chain ending at run k may trail the best one ending there and be kept.
+  double window(int k) const {
+    return mProven ? mDriftPerJoin * (mR - 1 - k) + mFixedWindow : mNarrowWindow;
+  }
 
   Thermo m1At(int j) const { return mScratch.m1[static_cast<std::size_t>(j)]; }
   Thermo m2At(int k) const { return mScratch.m2[static_cast<std::size_t>(k)]; }
@@ -689,7 +734,8 @@ class ChainProgramme {
   }
 
   // The chain of state i joined with run k, folded as the recursion folds it.
-  Candidate fold(int i, int k) const {
+  Candidate fold(int i, int k) {
+    ++mWork;
     const ChainState& b = mScratch.states[static_cast<std::size_t>(i)];
     const DuplexRecord& c = runAt(k);
     const float f = loopEndFactor(c.first - runAt(b.run).last - 1);
@@ -724,10 +770,15 @@ class ChainProgramme {
     }
     const double t = std::fabs(mKelvin) / 1000;
     const double dGMax = 0.1 * (hMax + t * sMax);
-    const auto ulp = [](double x) { return std::ldexp(1.0, std::ilogb(std::max(x, 1.0)) - 23); };
+    const auto ulp = floatSpacingAt;
     // Six roundings of h and of s in a join, one of dG, and the terminal pair summed in float.
     mEps = 0.1 * (4 * ulp(hMax) + t * 4 * ulp(sMax)) + ulp(dGMax) + 1e-9;
-    mWindow = 0.1 * (kWindowUlps * ulp(hMax) + t * kWindowUlps * ulp(sMax)) + 4 * ulp(dGMax);
+    // The window (see above): a unit of the binade above the mass, as a partial sum's
+    // rounding may carry it just past the mass; the double arithmetic of dG is far below
+    // the last term.
+    mDriftPerJoin = 0.1 * 6 * (ulp(2 * hMax) + t * ulp(2 * sMax));
+    mFixedWindow = 2 * ulp(2 * dGMax) + 1e-6;
+    mNarrowWindow = 0.1 * (kWindowUlps * ulp(hMax) + t * kWindowUlps * ulp(sMax)) + 4 * ulp(dGMax);
   }
 
   // The chain order of the recursion: materialises the chain of a candidate (pred, then k).
@@ -739,7 +790,40 @@ class ChainProgramme {
     std::reverse(out.begin(), out.end());
   }
 
+  bool overBudget() const { return mProven && mWork > kWorkPerRun * mR; }
+
+  int depthAfter(int pred) const {
+    return pred < 0 ? 1 : mScratch.states[static_cast<std::size_t>(pred)].depth + 1;
+  }
+
+  // Whether the recursion reaches the chain predX + k before the chain predY + k (two
+  // different chains). Their decisions agree up to where the chains part: from the state
+  // they share last, the one going on to the nearer run joins where the other skips, so it
+  // comes first, and in the anchored-first order, which tries skipping first, the other one.
+  // Chains with different first runs are compared on their decision sequences.
   bool earlier(int predX, int predY, int k) {
+    const std::vector<ChainState>& states = mScratch.states;
+    const auto depth = [&](int i) { return i < 0 ? 0 : states[static_cast<std::size_t>(i)].depth; };
+    int a = predX, b = predY, nextA = k, nextB = k;
+    while (depth(a) > depth(b)) {
+      ++mWork;
+      nextA = states[static_cast<std::size_t>(a)].run;
+      a = states[static_cast<std::size_t>(a)].pred;
+    }
+    while (depth(b) > depth(a)) {
+      ++mWork;
+      nextB = states[static_cast<std::size_t>(b)].run;
+      b = states[static_cast<std::size_t>(b)].pred;
+    }
+    while (a != b) {
+      ++mWork;
+      nextA = states[static_cast<std::size_t>(a)].run;
+      a = states[static_cast<std::size_t>(a)].pred;
+      nextB = states[static_cast<std::size_t>(b)].run;
+      b = states[static_cast<std::size_t>(b)].pred;
+    }
+    if (a >= 0) return mOrder == Order::kAnchoredFirst ? nextA > nextB : nextA < nextB;
+    mWork += mR;
     chainOf(predX, k, mScratch.chain);
     chainOf(predY, k, mScratch.bestChain);
     return decidedEarlier(mScratch.chain, mScratch.bestChain, mR, mOrder, mScratch);
@@ -747,10 +831,11 @@ class ChainProgramme {
 
   // The candidates within the window of the best one become the states of run k; of two
   // with the same sums, the one the recursion reaches first.
-  void keep(int k, float best) {
+  // False when a search within the proven window exceeds the budget.
+  bool keep(int k, float best) {
     std::vector<Candidate>& cands = mScratch.candidates;
     std::vector<ChainState>& pool = mScratch.states;
-    const double limit = static_cast<double>(best) + mWindow;
+    const double limit = static_cast<double>(best) + window(k);
     const std::size_t first = pool.size();
     for (const Candidate& cand : cands) {
       if (static_cast<double>(cand.dG) > limit) continue;
@@ -758,17 +843,25 @@ class ChainProgramme {
       for (std::size_t i = first; i < pool.size(); ++i) {
         ChainState& kept = pool[i];
         if (kept.h != cand.h || kept.s != cand.s) continue;
-        if (earlier(cand.pred, kept.pred, k)) kept.pred = cand.pred;
+        if (earlier(cand.pred, kept.pred, k)) {
+          kept.pred = cand.pred;
+          kept.depth = depthAfter(cand.pred);
+        }
+        if (overBudget()) return false;
         merged = true;
         break;
       }
-      if (!merged) pool.push_back(ChainState{cand.h, cand.s, cand.dG, k, cand.pred});
+      if (merged) continue;
+      if (mProven && pool.size() - first == kProvenStates) return false;
+      pool.push_back(ChainState{cand.h, cand.s, cand.dG, k, cand.pred, depthAfter(cand.pred)});
     }
+    mMostStates = std::max(mMostStates, static_cast<int>(pool.size() - first));
     if (pool.size() - first > static_cast<std::size_t>(kMaxStates)) {
       const auto from = pool.begin() + static_cast<std::ptrdiff_t>(first);
       std::stable_sort(from, pool.end(), [](const ChainState& a, const ChainState& b) { return a.dG < b.dG; });
       pool.resize(first + static_cast<std::size_t>(kMaxStates));
     }
+    return true;
   }
 
   void choose() {
@@ -803,7 +896,10 @@ class ChainProgramme {
   float mT;
   Order mOrder;
   double mKelvin;
-  double mEps = 0.0, mWindow = 0.0;
+  bool mProven;
+  long long mWork = 0;
+  int mMostStates = 0;
+  double mEps = 0.0, mDriftPerJoin = 0.0, mFixedWindow = 0.0, mNarrowWindow = 0.0;
   float mBestH = 0.0f, mBestS = 0.0f, mBestDG = 0.0f;
 };
 
@@ -824,7 +920,42 @@ void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int 
   float h = firstRun->h, s = firstRun->s, dG = firstRun->dG;
   int pairs = firstRun->pairs;
   scratch.bestChain.assign(1, 0);
-  if (runs.size() > 1) {
+  if (runs.size() == 2 && !branchAndBound) {
+    // Three chains at most: run 0, run 1, and the two joined; the lowest dG wins, and of equal
+    // ones the one the recursion reaches first: joined, then run 0 alone, then run 1 alone
+    // (skipping before joining in the anchored-first order). The dynamic programme makes
+    // the same choice.
+    const DuplexRecord& a = runs[0];
+    const DuplexRecord& b = runs[1];
+    const Thermo joined = joinedSums(a.h, a.s, a.lastEnd, b, innerMismatchAfter(pair, p1, p2, a.last),
+                                     innerMismatchBefore(pair, p1, p2, b.first),
+                                     loopEndFactor(b.first - a.last - 1));
+    const float dGJ = duplexDG(joined.h, joined.s, temperature);
+    int choice = 2;  // 0: run 0 alone, 1: run 1 alone, 2: joined
+    if (order == Order::kAnchoredFirst) {
+      if (!(dGJ < a.dG)) choice = 0;
+    } else if (order == Order::kAnchoredLast) {
+      if (b.dG < dGJ) choice = 1;
+    } else {
+      const float lowest = std::min(dGJ, std::min(a.dG, b.dG));
+      choice = dGJ == lowest ? 2 : (a.dG == lowest ? 0 : 1);
+    }
+    if (choice == 2) {
+      scratch.bestChain.assign({0, 1});
+      h = joined.h;
+      s = joined.s;
+      dG = dGJ;
+      lastRun = &b;
+      pairs = a.pairs + b.pairs;
+    } else if (choice == 1) {
+      scratch.bestChain.assign(1, 1);
+      firstRun = lastRun = &b;
+      h = b.h;
+      s = b.s;
+      dG = b.dG;
+      pairs = b.pairs;
+    }
+  } else if (runs.size() > 1) {
     if (branchAndBound) {
       ChainSearch search(scratch, temperature, order);
       search.run();
@@ -832,11 +963,23 @@ void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int 
       s = search.bestS();
       dG = search.bestDG();
     } else {
-      ChainProgramme search(pair, scratch, p1, p2, temperature, order);
-      search.run();
-      h = search.bestH();
-      s = search.bestS();
-      dG = search.bestDG();
+      ChainSearchStats& stats = chainSearchStats();
+      ++stats.diagonals;
+      ChainProgramme proven(pair, scratch, p1, p2, temperature, order, true);
+      if (!stats.narrowOnly && runs.size() <= kProvenRuns && proven.run()) {
+        h = proven.bestH();
+        s = proven.bestS();
+        dG = proven.bestDG();
+        stats.mostStates = std::max(stats.mostStates, proven.mostStates());
+      } else {
+        ++stats.narrow;
+        ChainProgramme narrow(pair, scratch, p1, p2, temperature, order, false);
+        narrow.run();
+        h = narrow.bestH();
+        s = narrow.bestS();
+        dG = narrow.bestDG();
+        stats.mostStates = std::max(stats.mostStates, narrow.mostStates());
+      }
     }
     firstRun = &runs[static_cast<std::size_t>(scratch.bestChain.front())];
     lastRun = &runs[static_cast<std::size_t>(scratch.bestChain.back())];
@@ -915,6 +1058,11 @@ void storeChain(DimerSlot& slot, const DiagonalChain& c, int topPos, int bottomP
 }
 
 }  // namespace
+
+ChainSearchStats& chainSearchStats() {
+  thread_local ChainSearchStats stats;
+  return stats;
+}
 
 // ---- one diagonal at a time -------------------------------------------------------------
 

@@ -95,13 +95,29 @@ inline float duplexDG(float h, float s, float temperature) {
 // of runs is considered and the one with the lowest dG is kept; among equal dG the choice
 // is the one the exhaustive recursion of findDuplexOnDiagonalExhaustive makes, of which
 // this is a fast equivalent: a dynamic programme over the runs, left to right, that keeps
-// for each run the chains ending there within a rounding window of the best one, so its
-// time grows about as the square of the number of runs (less where far joins are pruned).
+// for each run the chains ending there within a window of the best one that float rounding
+// cannot cross (proven; a diagonal whose chains within it exceed a budget is searched within
+// a narrower window, see chainSearchStats), so its time grows about as the square of the
+// number of runs (less where far joins are pruned).
 // Nothing is found in RNA mode, nor at a temperature that is not a finite number or so far
 // outside any physical range (beyond about 1e30 deg C) that a chain's dG could overflow. A
 // non-empty `best` is a chain the caller holds: it is continued by the recursion.
 void findDuplexOnDiagonal(const DimerPair& pair, DuplexRecord& best, int k0, int mode, int p1,
                           int p2, int n, float temperature, bool collect, bool rna);
+
+// What the chain search did on the calling thread since the counters were last reset: the
+// diagonals of more than two runs it searched, how many of them it had to search within the
+// narrow window (see duplex.cpp; the others are proven to give the recursion's result), and
+// the most chains it kept for one run. Tests and benchmarks read these.
+struct ChainSearchStats {
+  long long diagonals = 0;
+  long long narrow = 0;
+  int mostStates = 0;
+  // Set by tests to search every diagonal within the narrow window, which long diagonals
+  // alone would otherwise reach, so that it too is checked against the references.
+  bool narrowOnly = false;
+};
+ChainSearchStats& chainSearchStats();
 
 // The same search by the literal recursion: every run branches into joining the chain,
 // being skipped, or starting a new chain. Its cost grows as 3^runs; kept as the reference
