@@ -8,7 +8,13 @@
 //
 // Each is measured with the literal scan over every template letter and with the replay of
 // a k-mer index of the template (built once per finder, before the timing; the build is
-// timed on its own).
+// timed on its own), with every band computed afresh (no reuse between oligos: the one oligo
+// is searched over and over, the many oligos share no first letters).
+//
+//   scan: the texts a candidate scan gives the finder, the site letters of every start and
+//   length of 18 to 25 letters over 400 starts of a 154,478-letter stretch and their reverse
+//   complements, in the scan's order; us per search, with the bands and hits of oligos
+//   sharing their first letters reused (the default) and without.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -70,6 +76,7 @@ std::unique_ptr<HFPSExpert> makeFinder(const std::string& templ, HFPSExpert::Sca
   f->initHFPSExpert(6);
   f->usePECalculator();
   f->setScanMode(mode);
+  f->setBandReuse(false);
   return f;
 }
 
@@ -160,6 +167,37 @@ void BM_ManyOligos_RunsOnly_Literal(benchmark::State& state) { runsOnly(state, f
 void BM_ManyOligos_RunsOnly_Indexed(benchmark::State& state) { runsOnly(state, true); }
 BENCHMARK(BM_ManyOligos_RunsOnly_Literal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyOligos_RunsOnly_Indexed)->Unit(benchmark::kMillisecond);
+
+// The scan's texts: per start, the lengths 18 to 25 and for each the reverse complement.
+void scanTexts(benchmark::State& state, bool reuse) {
+  static const std::string t = randomTemplate(154478, 7);
+  std::vector<std::string> texts;
+  for (std::size_t s = 60000; s < 60400; ++s) {
+    for (std::size_t n = 18; n <= 25; ++n) {
+      std::string text = t.substr(s, n);
+      texts.push_back(text);
+      std::string rc(text.rbegin(), text.rend());
+      for (char& c : rc) c = c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : 'N';
+      texts.push_back(rc);
+    }
+  }
+  auto f = makeFinder(t, HFPSExpert::ScanMode::Indexed);
+  f->setBandReuse(reuse);
+  f->findPrimingSites(texts[0].c_str(), 18, '-');  // builds the index
+  const double start = threadSeconds();
+  for (auto _ : state) {
+    for (const std::string& o : texts) {
+      benchmark::DoNotOptimize(f->findPrimingSites(o.c_str(), static_cast<int>(o.size()), '-'));
+      f->clearSites();
+    }
+  }
+  state.counters["us_per_search"] =
+      (threadSeconds() - start) * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(texts.size());
+}
+void BM_Scan_Reuse(benchmark::State& state) { scanTexts(state, true); }
+void BM_Scan_Fresh(benchmark::State& state) { scanTexts(state, false); }
+BENCHMARK(BM_Scan_Reuse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan_Fresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

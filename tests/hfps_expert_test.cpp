@@ -702,6 +702,15 @@ TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
                                    std::to_string(n) + " " + orientation;
           expectSame(runSearch(*fresh, oligo, orientation, scoring), runSearch(*reusing, oligo, orientation, scoring),
                      what);
+          if (rng() % 4 == 0) {  // stage 1 alone, between searches, collects every hit afresh
+            const std::string probe = randomSequence(oligo.size(), rng);
+            const int n = static_cast<int>(probe.size());
+            ASSERT_EQ(fresh->findRuns(probe.c_str(), n, true), reusing->findRuns(probe.c_str(), n, true)) << what;
+            for (int i = 0; i < HFPSExpert::kCapacity; ++i) {
+              ASSERT_EQ(fresh->run(i).score, reusing->run(i).score) << what;
+              ASSERT_EQ(fresh->run(i).diagonal, reusing->run(i).diagonal) << what;
+            }
+          }
         }
       }
     }

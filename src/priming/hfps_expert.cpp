@@ -434,6 +434,7 @@ int HFPSExpert::findRuns(const char* oligo, int length, bool indexed) {
   if (oligo == nullptr || length < mWordSize || mTemplate == nullptr) return 0;
   mOligo = oligo;
   mOligoLength = length;
+  mFamily = nullptr;  // stage 1 alone: no family chosen, every hit is collected
   const int runs = scanDiagonals(indexed);
   mOligo = nullptr;
   return runs;
