@@ -17,6 +17,12 @@
 // Besides the literal scan over every template letter, the finder can build a k-mer index
 // of its template once and replay only the hits, in exactly the order the scan meets them;
 // both give identical sites (see `ScanMode`).
+//
+// A search engine's candidates overlap: the lengths of one start are prefixes of each other,
+// and so are the reverse complements of one end. A band's rows and a word's hits depend only
+// on the oligo letters up to them, so the finder keeps both per family of such oligos and a
+// search computes only what its family lacks (`BandFamily`); the sites are those of a search
+// on its own. `searchSiteValues` answers the queries of both orientations from one search.
 #pragma once
 
 #include <array>
