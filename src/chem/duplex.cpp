@@ -594,10 +594,10 @@ class ChainSearch {
 // 32 units in the last place of the diagonal's largest sums (many times the drift two folds
 // of the same terms from different starting sums show in practice, but not a proof) with at
 // most the budget's chains per run, the best by dG. chainSearchStats() counts those
-// diagonals. Random oligos of thousands of letters stay within the proven window; the
-// adversarial families (poly-G against (CCA)n, periodic self-dimers, partners repeating two
-// pairs and a mismatch) leave it from a few hundred letters on, and the differential tests
-// check the narrow window against the recursion and the branch and bound there.
+// diagonals. Random oligos of up to about a thousand letters stay within the proven window
+// (and nearly all diagonals of 2,000-letter ones); the adversarial families (poly-G against
+// (CCA)n, periodic self-dimers) leave it from a few hundred letters on, and the differential
+// tests check the narrow window against the recursion and the branch and bound there.
 //
 // The predecessors of run k are found without trying every earlier run: a join across a
 // loop of six or more unpaired positions weights the facing terminal terms by 1, so its
@@ -613,9 +613,8 @@ constexpr double kWindowUlps = 32;
 constexpr int kMaxStates = 64;
 constexpr std::size_t kMaxFarFolds = 2 * static_cast<std::size_t>(kMaxStates);
 // The budget of the proven window: the most chains kept for one run, and the work per run
-// over the whole diagonal (chains folded and steps taken comparing decision orders), about
-// what the narrow window spends where it is needed, so that giving up costs at most as much
-// again.
+// over the whole diagonal (chains folded and steps taken comparing decision orders), small
+// enough that a diagonal which gives up costs about as much again as its narrow search.
 constexpr std::size_t kProvenStates = 64;
 constexpr long long kWorkPerRun = 8;
 // Diagonals of more runs go to the narrow window at once: the proven window has grown so
