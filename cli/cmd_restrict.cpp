@@ -207,22 +207,11 @@ std::string drawMap(const std::string& title, long n, bool circular,
   std::map<std::string, int> perEnzyme;
   for (const auto& [p, name] : sites) ++perEnzyme[name];
   const bool labelAll = sites.size() <= 40;
-  auto escape = [](const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      if (c == '<') out += "&lt;";
-      else if (c == '>') out += "&gt;";
-      else if (c == '&') out += "&amp;";
-      else if (c == '"') out += "&quot;";
-      else if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-    return out;
-  };
   std::ostringstream s;
   const double width = 900, height = circular ? 900 : 420;
   s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
     << "\" font-family=\"sans-serif\" font-size=\"11\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-    << "<text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"14\">" << escape(title) << " ("
+    << "<text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"14\">" << xmlEscaped(title) << " ("
     << n << " letters, " << (circular ? "circular" : "linear") << ")</text>\n";
   int k = 0;
   if (circular) {
@@ -236,7 +225,7 @@ std::string drawMap(const std::string& title, long n, bool circular,
       if (!labelAll && perEnzyme[name] > 2) continue;
       const double lr = r + 20 + 14 * (k++ % 4);
       s << "<text x=\"" << fixed(cx + lr * c, 1) << "\" y=\"" << fixed(cy + lr * si + 4, 1) << "\" text-anchor=\""
-        << (c >= 0 ? "start" : "end") << "\">" << escape(name) << " " << p << "</text>\n";
+        << (c >= 0 ? "start" : "end") << "\">" << xmlEscaped(name) << " " << p << "</text>\n";
     }
   } else {
     const double left = 60, right = width - 60, y = height - 80;
@@ -250,7 +239,7 @@ std::string drawMap(const std::string& title, long n, bool circular,
         << "\" stroke=\"#b22\"/>\n";
       if (!labelAll && perEnzyme[name] > 2) continue;
       const double ly = y - 18 - 14 * (k++ % 6);
-      s << "<text transform=\"translate(" << fixed(x, 1) << " " << fixed(ly, 1) << ") rotate(-45)\">" << escape(name)
+      s << "<text transform=\"translate(" << fixed(x, 1) << " " << fixed(ly, 1) << ") rotate(-45)\">" << xmlEscaped(name)
         << " " << p << "</text>\n";
     }
   }

@@ -133,6 +133,18 @@ long parseWhole(const std::string& text, const std::string& what, long lo, long 
   return v;
 }
 
+std::string xmlEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out;
+}
+
 std::string excerpt(std::string_view text, std::size_t most) {
   std::string out = "'";
   std::size_t shown = 0;

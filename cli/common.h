@@ -56,6 +56,10 @@ long parseWhole(const std::string& text, const std::string& what, long lo, long 
 // and "..." where it was cut: safe to put into a one-line message.
 std::string excerpt(std::string_view text, std::size_t most = 40);
 
+// The text with <, >, & and " written as XML entities and control bytes left out: safe in
+// SVG text and attribute values.
+std::string xmlEscaped(std::string_view text);
+
 // Physical ranges of the reaction conditions. Outside them the model's terms are not
 // meaningful (or not finite in the float arithmetic they are used in).
 inline constexpr double kMinTemperature = -50, kMaxTemperature = 150;  // deg C

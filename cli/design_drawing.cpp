@@ -16,18 +16,6 @@ constexpr double kLane = 34;       // height of one result's lane
 constexpr double kAxis = 46;       // record title, template bar and its ticks
 constexpr double kLegend = 34;
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
-}
-
 // A round step that cuts `span` into about `count` pieces.
 double tickStep(double span, int count) {
   const double raw = std::max(span / count, 1.0);
@@ -59,7 +47,7 @@ void drawRecord(std::ostringstream& s, const DrawnRecord& r, double top) {
   const Canvas c(r.length);
   const double lanesTop = top + kAxis;
   const double lanesHeight = kLane * static_cast<double>(std::max<std::size_t>(r.results.size(), 1));
-  s << "<g>\n<text x=\"" << kLeft << "\" y=\"" << top + 14 << "\" font-size=\"13\">" << escaped(r.name) << " ("
+  s << "<g>\n<text x=\"" << kLeft << "\" y=\"" << top + 14 << "\" font-size=\"13\">" << xmlEscaped(r.name) << " ("
     << r.length << " letters)</text>\n";
   // The selected region behind the template and every lane.
   for (const auto& [first, last] : r.selected) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chem/nucleotides.h"
 #include "cli/common.h"
 
 namespace tavrel::cli {
@@ -10,16 +11,6 @@ namespace {
 
 constexpr double kR = 1.9872;       // cal/(K mol)
 constexpr double kKelvin = 273.15;  // K at 0 deg C
-
-int baseIndex(char c) {
-  switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    default: return -1;
-  }
-}
 
 // SantaLucia (1998) unified nearest-neighbour parameters, 1 M NaCl: dH (kcal/mol) and dS
 // (cal/(K mol)) of the step 5'-xy-3' / 3'-x'y'-5', rows x, columns y in A C G T order.
@@ -44,7 +35,7 @@ constexpr double kSymmetryS = -1.4;
 bool selfComplementary(const std::string& s) {
   const std::size_t n = s.size();
   for (std::size_t i = 0; i < n; ++i)
-    if (baseIndex(s[i]) + baseIndex(s[n - 1 - i]) != 3) return false;
+    if (acgtIndex(s[i]) + acgtIndex(s[n - 1 - i]) != 3) return false;
   return true;
 }
 
@@ -96,14 +87,14 @@ double primer3MonovalentEquivalent(double na, double mg, double dntp) {
 PeerTm peerTm(const std::string& oligo, SaltCorrection correction, const PeerTmInput& in) {
   const std::size_t n = oligo.size();
   for (char c : oligo)
-    if (baseIndex(c) < 0)
+    if (acgtIndex(c) < 0)
       throw CliError("oligo " + excerpt(oligo) + ": the peer Tm models take A, C, G and T only, not " +
                      excerpt(std::string(1, c)));
   if (n < 2) throw CliError("oligo " + excerpt(oligo) + ": the peer Tm models need at least two letters");
   PeerTm r;
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    r.dH += kStepH[baseIndex(oligo[i])][baseIndex(oligo[i + 1])];
-    r.dS += kStepS[baseIndex(oligo[i])][baseIndex(oligo[i + 1])];
+    r.dH += kStepH[acgtIndex(oligo[i])][acgtIndex(oligo[i + 1])];
+    r.dS += kStepS[acgtIndex(oligo[i])][acgtIndex(oligo[i + 1])];
   }
   for (char end : {oligo.front(), oligo.back()}) {
     const bool gc = end == 'G' || end == 'C';

@@ -295,6 +295,17 @@ struct NarrowWindow {
   ~NarrowWindow() { chainSearchStats().narrowOnly = false; }
 };
 
+// findDuplexOnDiagonal in either window of the chain search against a reference record.
+void expectBothWindowsGive(const DuplexRecord& reference, const DimerPair& pair, int mode, int p1,
+                           int p2, int n, float temperature, bool collect, const std::string& what) {
+  for (bool narrow : {false, true}) {
+    NarrowWindow window(narrow);
+    DuplexRecord fast;
+    findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, collect, false);
+    expectSame(fast, reference, what + (narrow ? " narrow" : ""));
+  }
+}
+
 // The three slots of findDimers against the reference built on the recursion, with the
 // chain search in either window.
 void compareDimers(const std::string& top, const std::string& bottom, float temperature,
@@ -327,14 +338,9 @@ int compareAllDiagonals(const std::string& top, const std::string& bottom, bool 
       for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
         DuplexRecord slow;
         findDuplexOnDiagonalExhaustive(pair, slow, 0, mode, p1, p2, n, temperature, collect, false);
-        for (bool narrow : {false, true}) {
-          NarrowWindow window(narrow);
-          DuplexRecord fast;
-          findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, collect, false);
-          expectSame(fast, slow,
-                     top + "/" + bottom + " t=" + std::to_string(t) + " mode=" + std::to_string(mode) +
-                         " T=" + std::to_string(temperature) + (narrow ? " narrow" : ""));
-        }
+        expectBothWindowsGive(slow, pair, mode, p1, p2, n, temperature, collect,
+                              top + "/" + bottom + " t=" + std::to_string(t) + " mode=" +
+                                  std::to_string(mode) + " T=" + std::to_string(temperature));
         if (!slow.empty()) ++found;
       }
     }
@@ -450,13 +456,8 @@ TEST(DuplexChainSearch, MatchesTheRecursionAtTieTemperatures) {
           for (int mode : {kDuplexFree, kDuplexAnchoredLast, kDuplexAnchoredFirst}) {
             DuplexRecord slow;
             findDuplexOnDiagonalExhaustive(pair, slow, 0, mode, 0, p2, n, temperature, true, false);
-            for (bool narrow : {false, true}) {
-              NarrowWindow window(narrow);
-              DuplexRecord fast;
-              findDuplexOnDiagonal(pair, fast, 0, mode, 0, p2, n, temperature, true, false);
-              expectSame(fast, slow, top + "/" + bottom + " mode=" + std::to_string(mode) +
-                                         (narrow ? " narrow" : ""));
-            }
+            expectBothWindowsGive(slow, pair, mode, 0, p2, n, temperature, true,
+                                  top + "/" + bottom + " mode=" + std::to_string(mode));
           }
           break;
         }
@@ -504,14 +505,9 @@ void compareWithBranchAndBound(const std::string& top, const std::string& bottom
       DuplexRecord reference;
       findDuplexOnDiagonalBranchAndBound(pair, reference, 0, mode, p1, p2, n, temperature, true,
                                          false);
-      for (bool narrow : {false, true}) {
-        NarrowWindow window(narrow);
-        DuplexRecord fast;
-        findDuplexOnDiagonal(pair, fast, 0, mode, p1, p2, n, temperature, true, false);
-        expectSame(fast, reference,
-                   top.substr(0, 12) + ".../" + bottom.substr(0, 12) + "... t=" + std::to_string(t) +
-                       " mode=" + std::to_string(mode) + (narrow ? " narrow" : ""));
-      }
+      expectBothWindowsGive(reference, pair, mode, p1, p2, n, temperature, true,
+                            top.substr(0, 12) + ".../" + bottom.substr(0, 12) + "... t=" +
+                                std::to_string(t) + " mode=" + std::to_string(mode));
     }
   }
 }

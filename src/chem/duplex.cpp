@@ -646,6 +646,27 @@ class ChainProgramme {
   bool run() {
     mismatches();
     bounds();
+    return search();
+  }
+
+  // After run() gave up: the search again within the narrow window (the diagonal's
+  // mismatches and bounds are those already found).
+  void runNarrow() {
+    mProven = false;
+    mWork = 0;
+    mMostStates = 0;
+    search();
+  }
+
+  float bestH() const { return mBestH; }
+  float bestS() const { return mBestS; }
+  float bestDG() const { return mBestDG; }
+  int mostStates() const { return mMostStates; }
+  // Whether the result was found within the proven window.
+  bool proven() const { return mProven; }
+
+ private:
+  bool search() {
     std::vector<ChainState>& pool = mScratch.states;
     std::vector<int>& begin = mScratch.stateBegin;
     std::vector<std::pair<double, int>>& far = mScratch.far;
@@ -702,12 +723,6 @@ class ChainProgramme {
     return true;
   }
 
-  float bestH() const { return mBestH; }
-  float bestS() const { return mBestS; }
-  float bestDG() const { return mBestDG; }
-  int mostStates() const { return mMostStates; }
-
- private:
   const DuplexRecord& runAt(int i) const { return mRuns[static_cast<std::size_t>(i)]; }
   int stateBegin(int j) const { return mScratch.stateBegin[static_cast<std::size_t>(j)]; }
   int stateEnd(int j) const { return mScratch.stateBegin[static_cast<std::size_t>(j) + 1]; }
@@ -964,21 +979,14 @@ void chooseChain(const DimerPair& pair, DiagonalScratch& scratch, int mode, int 
     } else {
       ChainSearchStats& stats = chainSearchStats();
       ++stats.diagonals;
-      ChainProgramme proven(pair, scratch, p1, p2, temperature, order, true);
-      if (!stats.narrowOnly && runs.size() <= kProvenRuns && proven.run()) {
-        h = proven.bestH();
-        s = proven.bestS();
-        dG = proven.bestDG();
-        stats.mostStates = std::max(stats.mostStates, proven.mostStates());
-      } else {
-        ++stats.narrow;
-        ChainProgramme narrow(pair, scratch, p1, p2, temperature, order, false);
-        narrow.run();
-        h = narrow.bestH();
-        s = narrow.bestS();
-        dG = narrow.bestDG();
-        stats.mostStates = std::max(stats.mostStates, narrow.mostStates());
-      }
+      const bool proven = !stats.narrowOnly && runs.size() <= kProvenRuns;
+      ChainProgramme search(pair, scratch, p1, p2, temperature, order, proven);
+      if (!search.run()) search.runNarrow();
+      if (!search.proven()) ++stats.narrow;
+      h = search.bestH();
+      s = search.bestS();
+      dG = search.bestDG();
+      stats.mostStates = std::max(stats.mostStates, search.mostStates());
     }
     firstRun = &runs[static_cast<std::size_t>(scratch.bestChain.front())];
     lastRun = &runs[static_cast<std::size_t>(scratch.bestChain.back())];
