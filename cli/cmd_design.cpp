@@ -125,6 +125,9 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   setup.params.mCover = job.cover;
   engine.setup(setup, true);
   engine.penaltyLog().enable(true);
+  // The tool reads the result list alone, not the test counters: pairs that can no longer
+  // enter the full list need no test.
+  engine.pairSearchCache().mSkipHopeless = true;
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);

@@ -106,7 +106,7 @@ std::string describe(const Oligo* o) {
 
 // Searches both strands and runs the pair search with the work tables on or off.
 Outcome designWith(const std::string& letters, SearchSettings settings, bool tables,
-                   const std::string& savedForward = "") {
+                   const std::string& savedForward = "", bool skipHopeless = false) {
   SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
   SearchSetup setup = makeSearchSetup(settings, static_cast<std::int32_t>(letters.size()));
   addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
@@ -115,6 +115,7 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);
   engine.pairSearchCache().mEnabled = tables;
+  engine.pairSearchCache().mSkipHopeless = skipHopeless;
   if (!savedForward.empty()) readSavedOligo(engine, engine.pairSearch().mSavedOligo, savedForward, 40, 900, true);
   if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
   searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
@@ -141,8 +142,10 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   return out;
 }
 
-void expectSameDesign(const std::string& letters, const SearchSettings& settings, const std::string& what,
-                      const std::string& savedForward = "") {
+// The work tables change nothing at all; passing over hopeless pairs changes only the test
+// counters (it returns how many tests it saved).
+std::int32_t expectSameDesign(const std::string& letters, const SearchSettings& settings, const std::string& what,
+                              const std::string& savedForward = "") {
   const Outcome literal = designWith(letters, settings, false, savedForward);
   const Outcome fast = designWith(letters, settings, true, savedForward);
   EXPECT_EQ(fast.results, literal.results) << what;
@@ -151,6 +154,10 @@ void expectSameDesign(const std::string& letters, const SearchSettings& settings
   EXPECT_EQ(fast.pairTests, literal.pairTests) << what;
   EXPECT_EQ(fast.setTestCounts, literal.setTestCounts) << what;
   EXPECT_GT(literal.pairTests, 0) << what << ": nothing was tested";
+  const Outcome skipping = designWith(letters, settings, true, savedForward, true);
+  EXPECT_EQ(skipping.results, literal.results) << what << " (hopeless pairs passed over)";
+  EXPECT_EQ(skipping.progress, literal.progress) << what << " (hopeless pairs passed over)";
+  return literal.pairTests - skipping.pairTests;
 }
 
 SearchSettings baseSettings(Method method) {
@@ -193,6 +200,46 @@ TEST(PairSearchCache, PlainPairsAreThoseOfTheLiteralTests) {
     SearchSettings s = baseSettings(Method::CompatiblePairs);
     s.params.mInverse = true;
     expectSameDesign(letters.substr(0, 400), s, "inverse");
+  }
+}
+
+// Passing over pairs that cannot enter the full list: ties at the list's lowest score (the
+// later of equal lowest entries leaves), duplicates of an entry's upper position and product
+// end, loops that stop an upper primer's lower ones inside pairs passed over, and weights
+// that could raise a score (nothing may be passed over then).
+TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
+  const std::string letters = exampleTemplate().substr(2000, 2500);
+  SearchSettings s = baseSettings(Method::CompatiblePairs);
+  s.params.mMaxPair = 10;
+  EXPECT_GT(expectSameDesign(letters, s, "defaults, 10 results"), 0) << "nothing was passed over";
+  s.params.mMaxPair = 1;
+  expectSameDesign(letters, s, "one result");
+  {
+    // Loops stopping most upper primers' lower ones; every loop in a product penalised.
+    SearchSettings t = s;
+    t.params.mMaxPair = 4;
+    t.mplx.mTemplateLoopDGLim = -7.0f;
+    t.params.mOK_TemplateLoopDG = 0.0f;
+    EXPECT_GT(expectSameDesign(letters, t, "stopping loops"), 0);
+  }
+  {
+    // Only the Tm limits weigh: most primers score alike and most pairs tie.
+    SearchSettings t = s;
+    t.params.mMaxPair = 3;
+    t.subsearches.fill(false);
+    t.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
+    t.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
+    t.strand.mMaxOligoLength = 19;
+    EXPECT_GT(expectSameDesign(letters.substr(0, 900), t, "ties"), 0);
+  }
+  {
+    // A negative weight lets a term raise a score: every pair is tested.
+    SearchSettings t = s;
+    t.params.mPenalty_TmDiff = -5.0f;
+    EXPECT_EQ(expectSameDesign(letters.substr(0, 900), t, "negative weight"), 0);
+    t = s;
+    t.params.mMaxPenalty_TemplateGCMin = -1;
+    EXPECT_EQ(expectSameDesign(letters.substr(0, 900), t, "negative cap"), 0);
   }
 }
 
@@ -280,6 +327,58 @@ TEST(PairSearchCache, ProductWindowKeepsAPrimerOfNoLettersAtTheLongestProduct) {
       EXPECT_EQ(tests, 4);
     }
   }
+}
+
+// A pair passed over still stops its upper primer's lower primers when a loop more stable than
+// the limit lies inside its product: here a later, shorter lower primer whose product ends
+// before the loop does would otherwise be tested and enter the list.
+TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimer) {
+  const std::string letters = exampleTemplate().substr(0, 400);
+  std::vector<std::string> lists;
+  for (bool skip : {false, true}) {
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    s.params.mMaxPair = 1;
+    s.minProdLen = 100;
+    s.maxProdLen = 300;
+    s.params.mPenalty_3Dimer_Pairs = 0.0f;
+    s.params.mPenalty_TemplateGCMin = 0.0f;
+    s.params.mPenalty_TemplateGCMax = 0.0f;
+    SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    SearchSetup setup = makeSearchSetup(s, static_cast<std::int32_t>(letters.size()));
+    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    engine.setup(setup, true);
+    engine.setAdjustableParams(true, s.strand);
+    engine.setAdjustableParams(false, s.strand);
+    engine.setMplxParams(s.mplx, s.maxProdLen);
+    engine.pairSearchCache().mSkipHopeless = skip;
+    auto oligo = [](std::int32_t pos, int length, float score) {
+      auto* o = new Oligo();
+      o->mPos = pos;
+      o->mLength = static_cast<std::uint8_t>(length);
+      o->mScore = score;
+      o->mTm = 60;
+      return o;
+    };
+    engine.strand(true).mPrimers.reset(new List<Oligo*>());
+    engine.strand(true).mPrimers->append(oligo(10, 20, 850));
+    engine.strand(true).mPrimers->append(oligo(50, 20, 900));
+    engine.strand(false).mPrimers.reset(new List<Oligo*>());
+    engine.strand(false).mPrimers->append(oligo(120, 20, 850));  // the first result fills the list
+    engine.strand(false).mPrimers->append(oligo(210, 25, 100));  // hopeless, its product holds the loop
+    engine.strand(false).mPrimers->append(oligo(211, 18, 1000));  // its product ends before the loop
+    TemplateLoop loop;
+    loop.pos = 60;
+    loop.cpos = 232;
+    loop.dG = -50.0f;
+    engine.templateStructure().replaceTemplateLoops({loop});
+    runPairSearch(engine, nullptr);
+    ASSERT_TRUE(engine.sets() && engine.sets()->count() == 1);
+    const Pair* pair = asPair(engine.sets()->head()->mElement);
+    ASSERT_NE(pair, nullptr);
+    lists.push_back(describe(pair->mUpper) + " " + describe(pair->mLower) + " " + std::to_string(pair->mScore));
+  }
+  EXPECT_EQ(lists[0], "10+20 120+20 850");
+  EXPECT_EQ(lists[1], lists[0]);
 }
 
 }  // namespace

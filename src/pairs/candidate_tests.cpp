@@ -413,17 +413,39 @@ std::int16_t lowestScore(const List<Set*>& sets) {
 // it again at once (a duplicate scores at least as well, so it would not be replaced either).
 bool admissionChangesNothing(SearchExpert& e, std::int16_t score) {
   PairSearchCache& cache = e.pairSearchCache();
-  if (!cache.usable() || !cache.mResultsUnused || !e.sets()) return false;
-  const std::int32_t count = e.sets()->count();
-  if (count < 1 || count < e.params().mMaxPair) return false;
-  if (!cache.mMinKnown) {
-    cache.mMinScore = lowestScore(*e.sets());
-    cache.mMinKnown = true;
-  }
-  return score <= cache.mMinScore;
+  if (!cache.usable() || !cache.mResultsUnused) return false;
+  std::int16_t lowest = 0;
+  return fullListLowest(e, lowest) && score <= lowest;
 }
 
 }  // namespace
+
+bool fullListLowest(SearchExpert& e, std::int16_t& lowest) {
+  if (!e.sets()) return false;
+  const std::int32_t count = e.sets()->count();
+  if (count < 1 || count < e.params().mMaxPair) return false;
+  PairSearchCache& cache = e.pairSearchCache();
+  if (!cache.mMinKnown) {
+    cache.mMinScore = lowestScore(*e.sets());
+    cache.mMinKnown = cache.usable();
+  }
+  lowest = cache.mMinScore;
+  return true;
+}
+
+bool pairTermsNeverRaise(const SearchParameters& p) {
+  // A weight that is not a number gives terms that are not numbers, and a score that is not
+  // a number is stored as 0: only a negative weight or cap can raise a score.
+  for (float weight : {p.mPenalty_TemplateLoopDG, p.mPenalty_3Dimer_Pairs, p.mPenalty_TemplateGCMin,
+                       p.mPenalty_TemplateGCMax, p.mPenalty_TmDiff, p.mPenalty_PEDiff})
+    if (weight < 0.0f) return false;
+  for (std::int16_t cap : {p.mMaxPenalty_TemplateLoopDG, p.mMaxPenalty_3Dimer_Pairs, p.mMaxPenalty_TemplateGCMin,
+                           p.mMaxPenalty_TemplateGCMax, p.mMaxPenalty_TmDiff, p.mMaxPenalty_PEDiff})
+    if (cap < 0) return false;
+  return true;
+}
+
+std::int16_t pairScoreBound(float upperScore, float lowerScore) { return storedScore((upperScore + lowerScore) * 0.5f); }
 
 float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
                           bool& stop, std::vector<std::size_t>* counted) {

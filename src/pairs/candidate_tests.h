@@ -122,4 +122,20 @@ bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, 
 bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,
                 std::int32_t length, std::int32_t innerLength);
 
+// ---- bounds on what a primer pair can still change ----
+// For a caller that reads only the result list (not the counters): once the list is full, a
+// pair whose score cannot rise above the list's lowest score would be appended and removed
+// again at once (or, as a duplicate, not replace the entry), so its test changes nothing.
+
+// Whether no term `pairTest` subtracts can be negative (every weight and cap of the template
+// loop, dimer, GC and Tm or PE difference terms at least 0): then no pair stores more than
+// `pairScoreBound` of its primer scores.
+bool pairTermsNeverRaise(const SearchParameters& p);
+// The score stored for a mean of `upperScore` and `lowerScore` before any penalty, computed
+// as `pairTest` does.
+std::int16_t pairScoreBound(float upperScore, float lowerScore);
+// Whether the result list is full (at least mMaxPair entries, and at least one) and, when it
+// is, its lowest score.
+bool fullListLowest(SearchExpert& e, std::int16_t& lowest);
+
 }  // namespace tavrel

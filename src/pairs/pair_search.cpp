@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "chem/nucleotides.h"
@@ -74,6 +77,91 @@ bool inRegion(const SearchExpert& e, const Oligo* U, const Oligo* L) {
   return pairInSelectedRegion(e, U->mPos, U->mLength, L->mPos, L->mLength);
 }
 
+// Passing over the plain search's pairs that can no longer change the result list (see
+// `PairSearchCache::mSkipHopeless`). Once the list is full, a pair whose score bound is not
+// above the list's lowest score changes nothing when tested, except for one thing: its test
+// stops the lower primers of its upper one when a template loop more stable than the
+// multiplex limit lies inside its product. So a passed-over pair still stops them when such
+// a loop lies inside: the loops below the limit are kept by first letter with the least last
+// letter among them and those after, and a product from u to `last` holds one exactly when
+// that least last letter from u on is at most `last`.
+class HopelessPairs {
+ public:
+  HopelessPairs(SearchExpert& e, const List<Oligo*>& uppers, const List<Oligo*>& lowers, bool inverse) {
+    const PairSearchCache& cache = e.pairSearchCache();
+    if (!cache.usable() || !cache.mSkipHopeless || !cache.mResultsUnused || inverse ||
+        !pairTermsNeverRaise(e.params()))
+      return;
+    for (const Node* n = lowers.head(); n != nullptr; n = n->mNext) mLowers.push_back(n->mElement);
+    // The windows below slide with the upper primers' positions over lower primers in
+    // position order.
+    auto sorted = [](const List<Oligo*>& list) {
+      const Oligo* previous = nullptr;
+      for (const Node* n = list.head(); n != nullptr; n = n->mNext) {
+        if (previous != nullptr && n->mElement->mPos < previous->mPos) return false;
+        previous = n->mElement;
+      }
+      return true;
+    };
+    if (!sorted(uppers) || !sorted(lowers)) return;
+    if (e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
+      const float limit = e.mplxParams().mTemplateLoopDGLim;
+      std::vector<std::pair<std::int32_t, std::int32_t>> stops;
+      for (const TemplateLoop& r : e.templateStructure().templateLoops())
+        if (r.dG < limit) stops.emplace_back(r.pos, r.cpos);
+      std::sort(stops.begin(), stops.end());
+      mStopPos.resize(stops.size());
+      mStopLeastLast.resize(stops.size());
+      std::int32_t least = INT32_MAX;
+      for (std::size_t k = stops.size(); k-- > 0;) {
+        least = std::min(least, stops[k].second);
+        mStopPos[k] = stops[k].first;
+        mStopLeastLast[k] = least;
+      }
+    }
+    mActive = true;
+  }
+
+  bool active() const { return mActive; }
+
+  // Moves the window to the lower primers the plain search visits for an upper primer at
+  // `pos` (from the first at `pos` or after to the last at most `maxProduct` after it) and
+  // answers the highest score among them (lowest float when none; scores that are not
+  // numbers do not count, they store 0).
+  float bestLowerScore(std::int32_t pos, std::int64_t maxProduct) {
+    while (mFirst < mLowers.size() && mLowers[mFirst]->mPos < pos) {
+      if (!mBest.empty() && mBest.front() == mFirst) mBest.pop_front();
+      ++mFirst;
+    }
+    if (mEnd < mFirst) mEnd = mFirst;
+    while (mEnd < mLowers.size() && std::int64_t{mLowers[mEnd]->mPos} - pos <= maxProduct) {
+      const float score = scoreOf(mEnd);
+      while (!mBest.empty() && scoreOf(mBest.back()) <= score) mBest.pop_back();
+      mBest.push_back(mEnd);
+      ++mEnd;
+    }
+    return mBest.empty() ? -std::numeric_limits<float>::max() : scoreOf(mBest.front());
+  }
+
+  // The least last letter of the stopping loops that start at `pos` or after.
+  std::int32_t leastStopLast(std::int32_t pos) const {
+    const auto at = std::lower_bound(mStopPos.begin(), mStopPos.end(), pos);
+    return at == mStopPos.end() ? INT32_MAX : mStopLeastLast[static_cast<std::size_t>(at - mStopPos.begin())];
+  }
+
+ private:
+  float scoreOf(std::size_t k) const {
+    const float s = mLowers[k]->mScore;
+    return s == s ? s : -std::numeric_limits<float>::max();
+  }
+
+  bool mActive = false;
+  std::vector<const Oligo*> mLowers;
+  std::size_t mFirst = 0, mEnd = 0;
+  std::deque<std::size_t> mBest;  // indices in [mFirst, mEnd) with falling scores
+  std::vector<std::int32_t> mStopPos, mStopLeastLast;
+};
+
 void plainPairs(SearchExpert& e, ProgressSink* sink) {
   StrandState& su = e.strand(true);
   StrandState& sl = e.strand(false);
@@ -87,6 +175,7 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   e.pairSearchCache().mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
   const bool inverse = e.params().mInverse;
   const std::int64_t maxProduct = e.params().mMaxProdLen;
+  HopelessPairs hopeless(e, *su.mPrimers, *sl.mPrimers, inverse);
   // Both lists are in position order: without the inverse search, the lower primers worth a
   // look for an upper primer start at its position and end where the product would exceed
   // the longest product (a lower primer of no letters makes a product as long as the distance
@@ -97,13 +186,29 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
     const Oligo* U = u->mElement;
     if (!inverse)
       while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) firstLower = firstLower->mNext;
+    std::int16_t lowest = 0;
+    bool full = hopeless.active() && fullListLowest(e, lowest);
+    if (full && pairScoreBound(U->mScore, hopeless.bestLowerScore(U->mPos, maxProduct)) <= lowest) {
+      // No lower primer can pair with this one into the list.
+      progress.step();
+      continue;
+    }
+    const std::int32_t stopLast = hopeless.active() ? hopeless.leastStopLast(U->mPos) : INT32_MAX;
     for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext) {
       if (e.interrupted()) return;
       if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       ps.mStopInner = false;
       ps.mTupleFailure = TupleFailure::kNone;
       const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);
-      if (length > 0 && inRegion(e, u->mElement, l->mElement)) pairTest(e, u->mElement, l->mElement, length);
+      if (length > 0 && inRegion(e, u->mElement, l->mElement)) {
+        const Oligo* L = l->mElement;
+        if (full && pairScoreBound(U->mScore, L->mScore) <= lowest) {
+          if (std::int64_t{L->mPos} + L->mLength - 1 >= stopLast) ps.mStopInner = true;
+        } else {
+          pairTest(e, u->mElement, l->mElement, length);
+          if (hopeless.active()) full = fullListLowest(e, lowest);
+        }
+      }
       if (ps.mStopInner) break;
     }
     progress.step();

@@ -25,6 +25,11 @@ namespace tavrel {
 struct PairSearchCache {
   // False: no shortcut is taken, even while a search is open.
   bool mEnabled = true;
+  // Set by a caller that reads only the result list, not the counters: a plain pair search
+  // then passes over the pairs that can no longer change the full list (their score cannot
+  // rise above its lowest one) without testing them. The list, its order, the stop flags and
+  // the progress reports stay those of the full enumeration; the test counters do not.
+  bool mSkipHopeless = false;
   // A search is running and the tables below describe its template.
   bool mOpen = false;
 
