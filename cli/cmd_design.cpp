@@ -128,6 +128,8 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   // The tool reads the result list alone, not the test counters: pairs that can no longer
   // enter the full list need no test.
   engine.pairSearchCache().mSkipHopeless = true;
+  // Nor the oligo lists: the oligos' costly tests wait until a pair needs them.
+  engine.deferCostlyTests() = settings.method == Method::CompatiblePairs && !job.cover;
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);

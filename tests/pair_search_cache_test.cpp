@@ -14,6 +14,7 @@
 #include "chem/nucleotides.h"
 #include "pairs/pair_search.h"
 #include "search/oligo_search.h"
+#include "search/oligo_tests.h"
 #include "search/search_settings.h"
 #include "template/fasta_reader.h"
 #include "template/template_structure.h"
@@ -106,7 +107,7 @@ std::string describe(const Oligo* o) {
 
 // Searches both strands and runs the pair search with the work tables on or off.
 Outcome designWith(const std::string& letters, SearchSettings settings, bool tables,
-                   const std::string& savedForward = "", bool skipHopeless = false) {
+                   const std::string& savedForward = "", bool skipHopeless = false, bool defer = false) {
   SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
   SearchSetup setup = makeSearchSetup(settings, static_cast<std::int32_t>(letters.size()));
   addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
@@ -116,6 +117,7 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   engine.setMplxParams(settings.mplx, settings.maxProdLen);
   engine.pairSearchCache().mEnabled = tables;
   engine.pairSearchCache().mSkipHopeless = skipHopeless;
+  engine.deferCostlyTests() = defer;
   if (!savedForward.empty()) readSavedOligo(engine, engine.pairSearch().mSavedOligo, savedForward, 40, 900, true);
   if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
   searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
@@ -143,7 +145,8 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
 }
 
 // The work tables change nothing at all; passing over hopeless pairs changes only the test
-// counters (it returns how many tests it saved).
+// counters (it returns how many tests it saved); leaving the oligos' costly tests for later
+// also changes the progress values (the strands' lists hold the oligos that failed them).
 std::int32_t expectSameDesign(const std::string& letters, const SearchSettings& settings, const std::string& what,
                               const std::string& savedForward = "") {
   const Outcome literal = designWith(letters, settings, false, savedForward);
@@ -157,6 +160,8 @@ std::int32_t expectSameDesign(const std::string& letters, const SearchSettings& 
   const Outcome skipping = designWith(letters, settings, true, savedForward, true);
   EXPECT_EQ(skipping.results, literal.results) << what << " (hopeless pairs passed over)";
   EXPECT_EQ(skipping.progress, literal.progress) << what << " (hopeless pairs passed over)";
+  const Outcome deferring = designWith(letters, settings, true, savedForward, true, true);
+  EXPECT_EQ(deferring.results, literal.results) << what << " (costly oligo tests left for later)";
   return literal.pairTests - skipping.pairTests;
 }
 
@@ -231,6 +236,19 @@ TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
     t.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
     t.strand.mMaxOligoLength = 19;
     EXPECT_GT(expectSameDesign(letters.substr(0, 900), t, "ties"), 0);
+  }
+  {
+    // False priming in the template, left for later with the other costly tests; limits that
+    // make those tests reject many primers, among them some of the best scored before them.
+    SearchSettings t = s;
+    t.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
+    EXPECT_GT(expectSameDesign(letters.substr(0, 1500), t, "false priming"), 0);
+    t.strand.mFPEff = 120;
+    t.strand.mLoopLim = -1.5f;
+    t.strand.m3LoopLim = -1.0f;
+    t.strand.m3DimLim = -4.0f;
+    t.strand.mDimLim = -6.0f;
+    EXPECT_GT(expectSameDesign(letters.substr(0, 1500), t, "strict costly tests"), 0);
   }
   {
     // A negative weight lets a term raise a score: every pair is tested.
@@ -379,6 +397,59 @@ TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimer) {
   }
   EXPECT_EQ(lists[0], "10+20 120+20 850");
   EXPECT_EQ(lists[1], lists[0]);
+}
+
+// The oligo search with its costly tests left for later: every oligo of the full battery's
+// lists is in the deferred lists at the same place, and settling each deferred oligo gives the
+// same Tm and score, or fails exactly those not in the full lists; a pending oligo's score
+// is never below its settled one.
+TEST(DeferredOligoTests, SettledListsAreThoseOfTheFullBattery) {
+  const std::string letters = exampleTemplate().substr(3000, 1200);
+  for (int round = 0; round < 3; ++round) {
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    if (round >= 1) {
+      s.strand.mLoopLim = -1.5f;
+      s.strand.m3LoopLim = -1.0f;
+      s.strand.m3DimLim = -4.0f;
+      s.strand.mDimLim = -6.0f;
+    }
+    if (round == 2) {
+      s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
+      s.strand.mFPEff = 120;
+    }
+    std::vector<std::string> lists[2];
+    std::size_t failed = 0;
+    for (bool defer : {false, true}) {
+      SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+      SearchSetup setup = makeSearchSetup(s, static_cast<std::int32_t>(letters.size()));
+      addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
+      engine.setup(setup, true);
+      engine.setAdjustableParams(true, s.strand);
+      engine.setAdjustableParams(false, s.strand);
+      engine.deferCostlyTests() = defer;
+      for (bool upper : {true, false}) {
+        searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
+        for (auto* n = engine.strand(upper).mPrimers->head(); n != nullptr; n = n->mNext) {
+          Oligo& o = *n->mElement;
+          const float bound = o.mScore;
+          EXPECT_EQ(o.mDeferred, defer ? Oligo::kPending : Oligo::kSettled);
+          if (!settleDeferredTests(engine, o, upper)) {
+            ++failed;
+            continue;
+          }
+          EXPECT_LE(o.mScore, bound);
+          std::ostringstream line;
+          line << upper << " " << o.mPos << "+" << int{o.mLength} << " " << o.mTm << " " << o.mScore;
+          lists[defer].push_back(line.str());
+        }
+      }
+    }
+    EXPECT_EQ(lists[1], lists[0]) << "round " << round;
+    EXPECT_GT(lists[0].size(), 50u) << "round " << round;
+    if (round >= 1) {
+      EXPECT_GT(failed, 50u) << "round " << round << ": the costly tests rejected too few";
+    }
+  }
 }
 
 }  // namespace

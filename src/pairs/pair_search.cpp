@@ -11,6 +11,7 @@
 #include "chem/target_duplex.h"
 #include "pairs/candidate_tests.h"
 #include "pairs/set_admission.h"
+#include "search/oligo_tests.h"
 #include "template/cover_regions.h"
 #include "template/region.h"
 
@@ -130,17 +131,17 @@ class HopelessPairs {
   // numbers do not count, they store 0).
   float bestLowerScore(std::int32_t pos, std::int64_t maxProduct) {
     while (mFirst < mLowers.size() && mLowers[mFirst]->mPos < pos) {
-      if (!mBest.empty() && mBest.front() == mFirst) mBest.pop_front();
+      if (!mBest.empty() && mBest.front().first == mFirst) mBest.pop_front();
       ++mFirst;
     }
     if (mEnd < mFirst) mEnd = mFirst;
     while (mEnd < mLowers.size() && std::int64_t{mLowers[mEnd]->mPos} - pos <= maxProduct) {
       const float score = scoreOf(mEnd);
-      while (!mBest.empty() && scoreOf(mBest.back()) <= score) mBest.pop_back();
-      mBest.push_back(mEnd);
+      while (!mBest.empty() && mBest.back().second <= score) mBest.pop_back();
+      mBest.emplace_back(mEnd, score);
       ++mEnd;
     }
-    return mBest.empty() ? -std::numeric_limits<float>::max() : scoreOf(mBest.front());
+    return mBest.empty() ? -std::numeric_limits<float>::max() : mBest.front().second;
   }
 
   // The least last letter of the stopping loops that start at `pos` or after.
@@ -158,7 +159,10 @@ class HopelessPairs {
   bool mActive = false;
   std::vector<const Oligo*> mLowers;
   std::size_t mFirst = 0, mEnd = 0;
-  std::deque<std::size_t> mBest;  // indices in [mFirst, mEnd) with falling scores
+  // Indices in [mFirst, mEnd) with falling scores, each score as it was when its primer
+  // entered the window: a pending primer's score only falls when its tests are run, so the
+  // recorded one stays a bound.
+  std::deque<std::pair<std::size_t, float>> mBest;
   std::vector<std::int32_t> mStopPos, mStopLeastLast;
 };
 
@@ -183,13 +187,15 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   Node* firstLower = headOf(sl.mPrimers);
   for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
     if (e.interrupted()) return;
-    const Oligo* U = u->mElement;
+    Oligo* U = u->mElement;
     if (!inverse)
       while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) firstLower = firstLower->mNext;
     std::int16_t lowest = 0;
     bool full = hopeless.active() && fullListLowest(e, lowest);
-    if (full && pairScoreBound(U->mScore, hopeless.bestLowerScore(U->mPos, maxProduct)) <= lowest) {
-      // No lower primer can pair with this one into the list.
+    // No lower primer can pair with this one into the list; or it failed tests left for
+    // later (it is not one of the strand's primers).
+    if ((full && pairScoreBound(U->mScore, hopeless.bestLowerScore(U->mPos, maxProduct)) <= lowest) ||
+        !settleDeferredTests(e, *U, true)) {
       progress.step();
       continue;
     }
@@ -201,11 +207,17 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       ps.mTupleFailure = TupleFailure::kNone;
       const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);
       if (length > 0 && inRegion(e, u->mElement, l->mElement)) {
-        const Oligo* L = l->mElement;
+        Oligo* L = l->mElement;
+        const bool hopelessPair = full && pairScoreBound(U->mScore, L->mScore) <= lowest;
+        const bool stopping = std::int64_t{L->mPos} + L->mLength - 1 >= stopLast;
+        // A pair passed over still stops the lower primers at a too-stable loop, when its
+        // lower primer is one of the strand's primers.
+        if (hopelessPair && !stopping) continue;
+        if (!settleDeferredTests(e, *L, false)) continue;
         if (full && pairScoreBound(U->mScore, L->mScore) <= lowest) {
-          if (std::int64_t{L->mPos} + L->mLength - 1 >= stopLast) ps.mStopInner = true;
+          if (stopping) ps.mStopInner = true;
         } else {
-          pairTest(e, u->mElement, l->mElement, length);
+          pairTest(e, U, L, length);
           if (hopeless.active()) full = fullListLowest(e, lowest);
         }
       }
@@ -626,6 +638,29 @@ void readSavedOligo(SearchExpert& e, SavedOligoInfo& target, std::string text, s
   target.mPE = static_cast<std::uint16_t>(pairPECalculator(e).actualPE(target.mSequence.data(), stretch.data(), '-'));
 }
 
+namespace {
+
+// Oligos whose costly tests were left for later (SearchExpert::deferCostlyTests): only the
+// plain enumeration runs them pair by pair; every other one takes the lists as they are, so
+// the tests are run first and the oligos that fail them leave the lists.
+void settleLists(SearchExpert& e) {
+  for (bool upper : {true, false}) {
+    StrandState& st = e.strand(upper);
+    for (OwnedList<Oligo*>* list : {&st.mPrimers, &st.mProbes, &st.mEarlierPrimers}) {
+      if (!*list) continue;
+      std::vector<Oligo*> failed;
+      for (Node* n = (*list)->head(); n != nullptr; n = n->mNext)
+        if (!settleDeferredTests(e, *n->mElement, upper)) failed.push_back(n->mElement);
+      for (Oligo* o : failed) {
+        (*list)->remove(o);
+        delete o;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void runPairSearch(SearchExpert& e, ProgressSink* sink) {
   const SearchParameters& p = e.params();
   PairSearchState& ps = e.pairSearch();
@@ -638,6 +673,7 @@ void runPairSearch(SearchExpert& e, ProgressSink* sink) {
   if ((p.mNoOverlappingOligos || p.mAllowOnlyOne) && !p.mCover) ps.mDisplaced.reset(new List<TIndexedElement*>());
   if (!(p.mCover && e.sets())) e.sets().reset(new List<Set*>());
   const std::int8_t m = p.mSearchMethod;
+  if (!isMethod(m, Method::CompatiblePairs) || p.mCover) settleLists(e);
   if (isMethod(m, Method::CompatiblePairs)) {
     if (!p.mCover) plainPairs(e, sink);
     else if (p.mOverlappingProducts) overlappingCover(e, sink);

@@ -23,6 +23,7 @@ Oligo* copyOf(Oligo& scratch) {
     copy->mTm = consensus->mTm;
     copy->mScore = consensus->mScore;
     copy->mLength = consensus->mLength;
+    copy->mDeferred = consensus->mDeferred;
     copy->setAuxInt(consensus->auxInt());
     copy->mAlignments = consensus->mAlignments;
     consensus->mAlignments = nullptr;
@@ -33,6 +34,7 @@ Oligo* copyOf(Oligo& scratch) {
   copy->mTm = scratch.mTm;
   copy->mScore = scratch.mScore;
   copy->mLength = scratch.mLength;
+  copy->mDeferred = scratch.mDeferred;
   copy->setAuxInt(scratch.auxInt());
   return copy;
 }

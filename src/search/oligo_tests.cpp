@@ -1,4 +1,5 @@
 #include "search/oligo_tests.h"
+#include "search/oligo_scoring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -537,6 +538,21 @@ struct DualRoles {
   int result() const { return std::max(asPrimer, asProbe); }
 };
 
+// Whether the strand battery leaves its costly tests for later: asked by the caller, and
+// possible only where none of the later tests can end a start (the sequence constraints can)
+// and no pass after the scan reads the scores (other files, consensus alignments), and where
+// no weight can raise a score (then the full weights bound what the tests add).
+bool costlyTestsDeferred(const SearchExpert& e) {
+  if (!e.deferCostlyTests()) return false;
+  const SearchParameters& p = e.params();
+  for (Subsearch s : {Subsearch::SequenceConstraints, Subsearch::ContinueInOtherFiles, Subsearch::ConsensusPrimers,
+                      Subsearch::ConsensusProbes})
+    if (e.subsearchOn(s)) return false;
+  for (float penalty : {p.mPenalty_LoopDG, p.mPenalty_3LoopDG, p.mPenalty_3Dimer, p.mPenalty_Dimer})
+    if (penalty < 0.0f) return false;
+  return true;
+}
+
 int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   const SearchParameters& p = e.params();
   StrandState& st = e.strand(upper);
@@ -576,6 +592,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
 
   o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
+  o.mDeferred = Oligo::kSettled;
   float acc = 0.0f;
   if (!dual || dual->asPrimer > 0) acc = lengthTerm(p, P, len);
 
@@ -737,6 +754,18 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
     passed(Subsearch::SequenceRepeats);
   }
 
+  // Tests 11, 12, 14 and 15 left for later: each rejects with 0 (this candidate alone) and
+  // adds at most its full weight, or leaves the deferred share at most at its start.
+  if (!dual && costlyTestsDeferred(e)) {
+    if (on(Subsearch::HairpinFreeOligos))
+      addPositive(acc, static_cast<float>(p.mScore_LoopDG) + static_cast<float>(p.mScore_3LoopDG));
+    if (on(Subsearch::DuplexFreeOligos))
+      addPositive(acc, static_cast<float>(p.mScore_3Dimer) + static_cast<float>(p.mScore_Dimer));
+    o.mDeferred = Oligo::kPending;
+    o.mScore = acc + o.auxFloat();
+    return 1;
+  }
+
   // 11. Hairpins.
   if (on(Subsearch::HairpinFreeOligos)) {
     const HairpinOutcome h = hairpinTest(e, letters(), len, P.mLoopLim, P.m3LoopLim, &ends);
@@ -814,6 +843,29 @@ float deferredStartDual(const SearchExpert& e) {
 // ---- batteries -------------------------------------------------------------------------------
 
 int testOligoOnStrand(SearchExpert& e, Oligo& o, bool upper) { return runBattery(e, o, upper, nullptr); }
+
+bool settleDeferredTests(SearchExpert& e, Oligo& o, bool upper) {
+  if (o.mDeferred == Oligo::kSettled) return true;
+  if (o.mDeferred == Oligo::kFailed) return false;
+  // The whole battery again, nothing deferred, on a plain record of the same site: the
+  // structure cache is closed, so the tests compute what the scan's cache would have given.
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{e.deferCostlyTests(), e.deferCostlyTests()};
+  e.deferCostlyTests() = false;
+  Oligo full(o.mPos, o.mLength);
+  if (runBattery(e, full, upper, nullptr) < 1) {
+    o.mDeferred = Oligo::kFailed;
+    return false;
+  }
+  o.mTm = full.mTm;
+  o.mScore = normalizedScore(full.mScore, e.maxAttainableScore());
+  o.setAuxInt(full.auxInt());
+  o.mDeferred = Oligo::kSettled;
+  return true;
+}
 
 int testOligoDual(SearchExpert& e, Oligo& o, bool upper, int& asPrimer, int& asProbe, float& primerTm,
                   float& probeTm) {

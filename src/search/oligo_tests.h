@@ -33,6 +33,11 @@ namespace tavrel {
 // success sets mTm and mScore (and the deferred share in mAux); counts passing tests in the
 // strand's sub-search counters.
 int testOligoOnStrand(SearchExpert& e, Oligo& o, bool upper);
+// Runs the tests that the strand battery left for later on an oligo of a finished search's
+// list (see `SearchExpert::deferCostlyTests`): a pending oligo gets the Tm and the score,
+// normalized as the search normalizes, that the full battery gives, or is marked failed when
+// one of those tests rejects it. Answers whether the oligo stands (settled and passing).
+bool settleDeferredTests(SearchExpert& e, Oligo& o, bool upper);
 
 // The dual battery: asPrimer and asProbe are in/out (positive = the role is still alive);
 // primerTm and probeTm receive each role's Tm term, which the caller adds to the score of

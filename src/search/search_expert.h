@@ -177,6 +177,13 @@ class SearchExpert {
   PairSearchCache& pairSearchCache() { return mPairSearchCache; }
   // False-priming values shared between the strands' scans, open while an oligo search runs.
   SiteValueMemo& siteValueMemo() { return mSiteValueMemo; }
+  // Set by a caller that reads only the pair search's results (not the oligo lists or the
+  // counters): the strand battery then leaves the costly tests (hairpins, self-dimers, false
+  // priming and homology in the template) for later where that cannot change which oligos the
+  // scan examines, and stores a bound on the score they would leave; the pair search runs
+  // them (`settleDeferredTests`) only on the oligos that could still enter its results.
+  bool& deferCostlyTests() { return mDeferCostlyTests; }
+  bool deferCostlyTests() const { return mDeferCostlyTests; }
   // The penalty terms of the results the pair search admitted (when turned on).
   PenaltyLog& penaltyLog() { return mPenaltyLog; }
   const PenaltyLog& penaltyLog() const { return mPenaltyLog; }
@@ -213,6 +220,7 @@ class SearchExpert {
   TemplateStructure mTemplateStructure;
   CoverState mCoverState;
   PenaltyLog mPenaltyLog;
+  bool mDeferCostlyTests = false;
 
   std::atomic<std::int32_t> mInterruptMask{0};
   StructureCache mStructureCache;
