@@ -15,6 +15,7 @@
 #include "pairs/pair_search.h"
 #include "search/oligo_export.h"
 #include "search/oligo_search.h"
+#include "template/lazy_template_loops.h"
 #include "template/template_structure.h"
 
 namespace tavrel::cli {
@@ -137,8 +138,20 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   if (job.savedForward) readSavedOligo(engine, ps.mSavedOligo, job.savedForward->first, job.savedForward->second, 1000, true);
   if (job.savedReverse) readSavedOligo(engine, ps.mSavedOligo, job.savedReverse->first, job.savedReverse->second, 1000, false);
 
-  // Template hairpin loops near the primers lower a pair's score.
-  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
+  // Template hairpin loops near the primers lower a pair's score. A plain design looks at the
+  // loops of the few products that could still enter its results: they are found there, on
+  // demand, instead of over the whole template (the drawing lists loops from the full scan).
+  std::unique_ptr<LazyTemplateLoops> lazyLoops;
+  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
+    if (engine.deferCostlyTests() && !job.drawing && !engine.params().mInverse) {
+      const SearchParameters& p = engine.params();
+      lazyLoops = std::make_unique<LazyTemplateLoops>(engine.sequence(), engine.sequenceLength(), p.mTemplateWindowSize,
+                                                      p.mDegrC, p.mSaltConc, p.mOK_TemplateLoopDG, engine.rna());
+      engine.pairSearchCache().mLazyLoops = lazyLoops.get();
+    } else {
+      scanTemplateLoops(engine);
+    }
+  }
   TerminalProgress progress(record.name.substr(0, 30));
   const int rounds = job.cover ? 12 : 1;
   for (int round = 0; round < rounds; ++round) {

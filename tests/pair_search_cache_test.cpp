@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "search/oligo_tests.h"
 #include "search/search_settings.h"
 #include "template/fasta_reader.h"
+#include "template/lazy_template_loops.h"
 #include "template/template_structure.h"
 
 namespace tavrel {
@@ -119,7 +121,19 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   engine.pairSearchCache().mSkipHopeless = skipHopeless;
   engine.deferCostlyTests() = defer;
   if (!savedForward.empty()) readSavedOligo(engine, engine.pairSearch().mSavedOligo, savedForward, 40, 900, true);
-  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
+  // Leaving the costly tests for later, the loops are found on demand too, as the tool does.
+  std::unique_ptr<LazyTemplateLoops> lazy;
+  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
+    if (defer) {
+      const SearchParameters& p = engine.params();
+      lazy = std::make_unique<LazyTemplateLoops>(letters.data(), static_cast<std::int32_t>(letters.size()),
+                                                 p.mTemplateWindowSize, p.mDegrC, p.mSaltConc, p.mOK_TemplateLoopDG,
+                                                 false);
+      engine.pairSearchCache().mLazyLoops = lazy.get();
+    } else {
+      scanTemplateLoops(engine);
+    }
+  }
   searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
   searchForOligonucleotides(engine, false, nullptr, nullptr, nullptr);
   RecordingSink sink;
@@ -161,7 +175,7 @@ std::int32_t expectSameDesign(const std::string& letters, const SearchSettings& 
   EXPECT_EQ(skipping.results, literal.results) << what << " (hopeless pairs passed over)";
   EXPECT_EQ(skipping.progress, literal.progress) << what << " (hopeless pairs passed over)";
   const Outcome deferring = designWith(letters, settings, true, savedForward, true, true);
-  EXPECT_EQ(deferring.results, literal.results) << what << " (costly oligo tests left for later)";
+  EXPECT_EQ(deferring.results, literal.results) << what << " (costly oligo tests and loops left for later)";
   return literal.pairTests - skipping.pairTests;
 }
 

@@ -340,19 +340,62 @@ std::int32_t productGCCount(const SearchExpert& e, std::int32_t u, std::int32_t 
 
 namespace {
 
+// The marks and the penalty of the loops inside a product that does not pass the template's
+// end, from those loops alone: `m` of them, the a-th at place indexOf(a) in the list (rising)
+// and recordOf(a). The walk over every loop gives a loop outside the mark 0 (and at most takes
+// more from it), so it never takes part in a comparison or in the sum; visiting the loops
+// inside in list order gives the comparisons, the marks and the float sum of that walk. Only
+// the distance of two places counts (loops fewer than `window` places apart are compared).
+template <class IndexOf, class RecordOf>
+float insideLoopsPenalty(const SearchParameters& p, std::int64_t window, float limit, std::ptrdiff_t m,
+                         IndexOf&& indexOf, RecordOf&& recordOf, bool stopAtFirst, bool& stop,
+                         std::vector<std::size_t>* counted) {
+  auto intersect = [&](const TemplateLoop& a, const TemplateLoop& b) { return a.pos <= b.cpos && b.pos <= a.cpos; };
+  std::ptrdiff_t firstInWindow = 0;
+  for (std::ptrdiff_t a = 0; a < m; ++a) {
+    const std::int64_t i = indexOf(a);
+    TemplateLoop& ri = recordOf(a);
+    if (ri.dG < limit) {
+      stop = true;
+      if (stopAtFirst) return 0.0f;
+    }
+    setMark(ri, 1);
+    while (indexOf(firstInWindow) < i - window + 1 && firstInWindow < a) ++firstInWindow;
+    for (std::ptrdiff_t b = firstInWindow; b < a; ++b) {
+      const std::int64_t j = indexOf(b);
+      TemplateLoop& rj = recordOf(b);
+      if (markOf(rj) <= 0) continue;
+      if (!intersect(ri, rj)) continue;
+      const bool sameCentre = std::int64_t{rj.pos} - ri.pos == std::int64_t{ri.cpos} - rj.cpos;
+      const bool goOn = settleMarks(ri, rj, sameCentre, [&] {
+        for (std::ptrdiff_t c = 0; c < a; ++c) {
+          const std::int64_t k = indexOf(c);
+          if (k < j - window + 1 || k == j || !intersect(recordOf(c), rj)) continue;
+          setMark(recordOf(c), markOf(recordOf(c)) - 1);
+        }
+      });
+      if (!goOn) break;
+    }
+  }
+  float penalty = 0.0f;
+  for (std::ptrdiff_t a = 0; a < m; ++a) {
+    TemplateLoop& r = recordOf(a);
+    if (markOf(r) <= 0) continue;
+    setMark(r, 0);
+    if (r.dG < p.mOK_TemplateLoopDG) {
+      penalty += (p.mOK_TemplateLoopDG - r.dG) * p.mPenalty_TemplateLoopDG;
+      if (counted != nullptr) counted->push_back(static_cast<std::size_t>(indexOf(a)));
+    }
+  }
+  return penalty;
+}
+
 // templateLoopPenalty of a product u .. last that does not pass the template's end, from the
-// loops inside it alone. The walk reads and writes the marks of those loops only: a loop
-// outside gets the mark 0 in the walk over every loop (and at most loses more), so it never
-// takes part in a comparison or in the sum. The loops inside are visited in their stored
-// order, so the comparisons, the marks and the float sum are those of the walk over every
-// loop.
+// loops inside it, found through the index of the loops by their first letter.
 float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool stopAtFirst, bool& stop,
                         std::vector<std::size_t>* counted) {
   PairSearchCache& cache = e.pairSearchCache();
   std::span<TemplateLoop> loops = e.templateStructure().templateLoops();
-  const SearchParameters& p = e.params();
-  const std::int64_t window = p.mTemplateWindowSize;
-  const float limit = e.mplxParams().mTemplateLoopDGLim;
   auto record = [&](std::int64_t k) -> TemplateLoop& { return loops[static_cast<std::size_t>(k)]; };
 
   std::vector<std::int32_t>& inside = cache.mInside;
@@ -363,36 +406,25 @@ float loopPenaltyInside(SearchExpert& e, std::int64_t u, std::int64_t last, bool
     if (record(*at).cpos <= last) inside.push_back(*at);
   if (inside.empty()) return 0.0f;
   std::sort(inside.begin(), inside.end());
+  return insideLoopsPenalty(
+      e.params(), e.params().mTemplateWindowSize, e.mplxParams().mTemplateLoopDGLim,
+      static_cast<std::ptrdiff_t>(inside.size()), [&](std::ptrdiff_t a) { return std::int64_t{inside[static_cast<std::size_t>(a)]}; },
+      [&](std::ptrdiff_t a) -> TemplateLoop& { return record(inside[static_cast<std::size_t>(a)]); }, stopAtFirst, stop,
+      counted);
+}
 
-  auto intersect = [&](const TemplateLoop& a, const TemplateLoop& b) { return a.pos <= b.cpos && b.pos <= a.cpos; };
-  const auto m = static_cast<std::ptrdiff_t>(inside.size());
-  std::ptrdiff_t firstInWindow = 0;
-  for (std::ptrdiff_t a = 0; a < m; ++a) {
-    const std::int64_t i = inside[static_cast<std::size_t>(a)];
-    TemplateLoop& ri = record(i);
-    if (ri.dG < limit) {
-      stop = true;
-      if (stopAtFirst) return 0.0f;
-    }
-    setMark(ri, 1);
-    while (inside[static_cast<std::size_t>(firstInWindow)] < i - window + 1 && firstInWindow < a) ++firstInWindow;
-    for (std::ptrdiff_t b = firstInWindow; b < a; ++b) {
-      const std::int64_t j = inside[static_cast<std::size_t>(b)];
-      TemplateLoop& rj = record(j);
-      if (markOf(rj) <= 0) continue;
-      if (!intersect(ri, rj)) continue;
-      const bool sameCentre = std::int64_t{rj.pos} - ri.pos == std::int64_t{ri.cpos} - rj.cpos;
-      const bool goOn = settleMarks(ri, rj, sameCentre, [&] {
-        for (std::ptrdiff_t c = 0; c < a; ++c) {
-          const std::int64_t k = inside[static_cast<std::size_t>(c)];
-          if (k < j - window + 1 || k == j || !intersect(record(k), rj)) continue;
-          setMark(record(k), markOf(record(k)) - 1);
-        }
-      });
-      if (!goOn) break;
-    }
-  }
-  return markedLoopsPenalty(p, loops, inside.size(), [&](std::size_t a) { return inside[a]; }, counted);
+// The same from the loops found on demand (LazyTemplateLoops); `counted` gets their places
+// relative to the first loop looked at.
+float lazyLoopPenalty(SearchExpert& e, LazyTemplateLoops& lazy, std::int64_t u, std::int64_t last, bool stopAtFirst,
+                      bool& stop, std::vector<std::size_t>* counted) {
+  std::vector<LazyTemplateLoops::Entry>& inside = e.pairSearchCache().mLazyInside;
+  lazy.inside(u, last, inside);
+  if (inside.empty()) return 0.0f;
+  return insideLoopsPenalty(
+      e.params(), e.params().mTemplateWindowSize, e.mplxParams().mTemplateLoopDGLim,
+      static_cast<std::ptrdiff_t>(inside.size()), [&](std::ptrdiff_t a) { return inside[static_cast<std::size_t>(a)].index; },
+      [&](std::ptrdiff_t a) -> TemplateLoop& { return *inside[static_cast<std::size_t>(a)].record; }, stopAtFirst,
+      stop, counted);
 }
 
 // The lowest score in the result list.
@@ -451,6 +483,14 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
                           bool& stop, std::vector<std::size_t>* counted) {
   const bool stopAtFirst = stop;
   stop = false;
+  PairSearchCache& cache = e.pairSearchCache();
+  if (cache.mLazyLoops != nullptr) {
+    if (u < l) return lazyLoopPenalty(e, *cache.mLazyLoops, u, std::int64_t{l} + ll - 1, stopAtFirst, stop, counted);
+    // A product through the template's end reads every loop: they are all found once and
+    // kept by the engine as a scan keeps them.
+    e.templateStructure().replaceTemplateLoops(cache.mLazyLoops->all());
+    cache.mLazyLoops = nullptr;
+  }
   std::span<TemplateLoop> loops = e.templateStructure().templateLoops();
   const auto count = static_cast<std::int64_t>(loops.size());
   if (count == 0) return 0.0f;
@@ -460,7 +500,6 @@ float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std:
 
   const std::int64_t U = u, LU = lu, L = l, LL = ll, N = e.sequenceLength();
   const bool wrapping = U >= L;
-  const PairSearchCache& cache = e.pairSearchCache();
   if (!wrapping && cache.usable() && cache.mLoopsIndexed && cache.mLoopsByPos.size() == loops.size())
     return loopPenaltyInside(e, U, L + LL - 1, stopAtFirst, stop, counted);
   const std::int64_t e1 = std::max(U + LU, N), e2 = L + LL - 1, lo = std::min<std::int64_t>(L, 0);

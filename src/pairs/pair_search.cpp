@@ -105,8 +105,12 @@ class HopelessPairs {
       return true;
     };
     if (!sorted(uppers) || !sorted(lowers)) return;
-    if (e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
-      const float limit = e.mplxParams().mTemplateLoopDGLim;
+    mLazy = cache.mLazyLoops;
+    mLimit = e.mplxParams().mTemplateLoopDGLim;
+    mLoopsOn = e.subsearchOn(Subsearch::HighSecondaryStructureRegions);
+    mMaxProduct = e.params().mMaxProdLen;
+    if (mLoopsOn && mLazy == nullptr) {
+      const float limit = mLimit;
       std::vector<std::pair<std::int32_t, std::int32_t>> stops;
       for (const TemplateLoop& r : e.templateStructure().templateLoops())
         if (r.dG < limit) stops.emplace_back(r.pos, r.cpos);
@@ -144,6 +148,25 @@ class HopelessPairs {
     return mBest.empty() ? -std::numeric_limits<float>::max() : mBest.front().second;
   }
 
+  // Whether the loops are found on demand (then `passedOverStops` tells the stops).
+  bool lazyStops() const { return mActive && mLoopsOn && mLazy != nullptr; }
+
+  // Loops found on demand: whether one of the pairs of the upper primer at `pos` with these
+  // lower primers, passed over in this order, stops the lower primers: the first whose
+  // product holds a loop more stable than the limit and whose lower primer is one of the
+  // strand's primers.
+  bool passedOverStops(SearchExpert& e, std::int32_t pos, const std::vector<Oligo*>& lowers) {
+    std::int64_t last = -1;
+    for (const Oligo* L : lowers) last = std::max(last, std::int64_t{L->mPos} + L->mLength - 1);
+    std::int64_t least = INT64_MAX;
+    mLazy->inside(pos, last, mLazyInside);
+    for (const LazyTemplateLoops::Entry& entry : mLazyInside)
+      if (entry.record->dG < mLimit) least = std::min<std::int64_t>(least, entry.record->cpos);
+    for (Oligo* L : lowers)
+      if (std::int64_t{L->mPos} + L->mLength - 1 >= least && settleDeferredTests(e, *L, false)) return true;
+    return false;
+  }
+
   // The least last letter of the stopping loops that start at `pos` or after.
   std::int32_t leastStopLast(std::int32_t pos) const {
     const auto at = std::lower_bound(mStopPos.begin(), mStopPos.end(), pos);
@@ -157,6 +180,11 @@ class HopelessPairs {
   }
 
   bool mActive = false;
+  bool mLoopsOn = false;
+  LazyTemplateLoops* mLazy = nullptr;
+  float mLimit = 0.0f;
+  std::int64_t mMaxProduct = 0;
+  std::vector<LazyTemplateLoops::Entry> mLazyInside;
   std::vector<const Oligo*> mLowers;
   std::size_t mFirst = 0, mEnd = 0;
   // Indices in [mFirst, mEnd) with falling scores, each score as it was when its primer
@@ -180,6 +208,7 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   const bool inverse = e.params().mInverse;
   const std::int64_t maxProduct = e.params().mMaxProdLen;
   HopelessPairs hopeless(e, *su.mPrimers, *sl.mPrimers, inverse);
+  std::vector<Oligo*> passedOver;
   // Both lists are in position order: without the inverse search, the lower primers worth a
   // look for an upper primer start at its position and end where the product would exceed
   // the longest product (a lower primer of no letters makes a product as long as the distance
@@ -199,7 +228,11 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       progress.step();
       continue;
     }
-    const std::int32_t stopLast = hopeless.active() ? hopeless.leastStopLast(U->mPos) : INT32_MAX;
+    // Loops found on demand: whether a pair passed over stops the lower primers matters only
+    // when a pair after it is tested, so those pairs wait (`passedOver`) until one is.
+    const bool stopsLater = hopeless.lazyStops();
+    const std::int32_t stopLast = hopeless.active() && !stopsLater ? hopeless.leastStopLast(U->mPos) : INT32_MAX;
+    passedOver.clear();
     for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext) {
       if (e.interrupted()) return;
       if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
@@ -212,10 +245,22 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
         const bool stopping = std::int64_t{L->mPos} + L->mLength - 1 >= stopLast;
         // A pair passed over still stops the lower primers at a too-stable loop, when its
         // lower primer is one of the strand's primers.
+        if (hopelessPair && stopsLater) {
+          passedOver.push_back(L);
+          continue;
+        }
         if (hopelessPair && !stopping) continue;
+        if (stopsLater && !passedOver.empty()) {
+          if (hopeless.passedOverStops(e, U->mPos, passedOver)) {
+            ps.mStopInner = true;
+            break;
+          }
+          passedOver.clear();
+        }
         if (!settleDeferredTests(e, *L, false)) continue;
         if (full && pairScoreBound(U->mScore, L->mScore) <= lowest) {
-          if (stopping) ps.mStopInner = true;
+          if (stopsLater) passedOver.push_back(L);
+          else if (stopping) ps.mStopInner = true;
         } else {
           pairTest(e, U, L, length);
           if (hopeless.active()) full = fullListLowest(e, lowest);

@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "template/lazy_template_loops.h"
 #include "template/template_structure.h"
 
 namespace tavrel {
@@ -30,6 +31,11 @@ struct PairSearchCache {
   // rise above its lowest one) without testing them. The list, its order, the stop flags and
   // the progress reports stay those of the full enumeration; the test counters do not.
   bool mSkipHopeless = false;
+  // The template loops, when a caller has them found on demand instead of by a scan of the
+  // whole template (borrowed; the engine's own list is then empty). A product through the
+  // template's end has them all found and moved into the engine's list, and this is cleared.
+  LazyTemplateLoops* mLazyLoops = nullptr;
+  std::vector<LazyTemplateLoops::Entry> mLazyInside;  // scratch
   // A search is running and the tables below describe its template.
   bool mOpen = false;
 

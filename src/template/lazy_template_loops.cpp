@@ -1,0 +1,146 @@
+#include "template/lazy_template_loops.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "template/window_hairpins.h"
+
+namespace tavrel {
+
+namespace {
+
+struct Key {
+  std::int32_t pos, cpos;
+  std::int16_t len;
+  bool operator==(const Key&) const = default;
+};
+struct KeyHasher {
+  std::size_t operator()(const Key& k) const noexcept {
+    std::size_t h = static_cast<std::uint32_t>(k.pos);
+    h = h * 1000003u ^ static_cast<std::uint32_t>(k.cpos);
+    h = h * 1000003u ^ static_cast<std::uint16_t>(k.len);
+    return h;
+  }
+};
+
+}  // namespace
+
+LazyTemplateLoops::LazyTemplateLoops(const char* letters, std::int32_t length, std::int32_t window, float temperature,
+                                     float saltConc, float okDG, bool rna)
+    : mLength(letters != nullptr && length > 0 ? length : 0),
+      mIndexWindow(window),
+      mTemperature(temperature),
+      mLoopScale(templateLoopScale(saltConc)),
+      mStableEnough(okDG + 2.0f),
+      mRNA(rna) {
+  mWindow = std::min<std::int32_t>({window, mLength, INT16_MAX});
+  if (mLength < 1 || mWindow < 1) return;
+  // The template read as a circle, as the scan reads it.
+  mCircle.reserve(static_cast<std::size_t>(mLength) + static_cast<std::size_t>(mWindow));
+  mCircle.append(letters, static_cast<std::size_t>(mLength));
+  mCircle.append(letters, static_cast<std::size_t>(mWindow - 1));
+  const std::int64_t chunks = (std::int64_t{mLength} + kChunk - 1) / kChunk;
+  mChunks.resize(static_cast<std::size_t>(chunks));
+  // The windows through the template's end. When they fold records back over the start, the
+  // chunks before them are found until they hold enough records to keep the folded ones at
+  // least a comparison window away from the rest.
+  mTailChunk = chunkOf(std::int64_t{mLength} - mWindow + 1);
+  mProofChunk = chunks;
+  for (std::int64_t k = chunks - 1; k >= mTailChunk; --k) find(k);
+  if (!mFolded) return;
+  std::int64_t between = 0;
+  for (std::int64_t k = chunks - 1; k >= 0; --k) {
+    find(k);
+    mProofChunk = k;
+    if (k < mTailChunk) between += static_cast<std::int64_t>(mChunks[static_cast<std::size_t>(k)].records.size());
+    if (k < mTailChunk && between >= mIndexWindow) break;
+  }
+}
+
+template <class Take>
+void LazyTemplateLoops::runWindows(std::int64_t from, std::int64_t to, Take&& take) {
+  if (from >= to) return;
+  WindowHairpinFinder finder(mCircle.data(), static_cast<std::int32_t>(mCircle.size()),
+                             static_cast<std::int16_t>(mWindow), mTemperature, mLoopScale, mRNA);
+  HairpinStore store(true);
+  const std::int64_t n = mLength;
+  for (std::int64_t s = from; s < to; ++s) {
+    ++mWindowsRun;
+    const int found = finder.find(store, static_cast<std::int32_t>(s));
+    for (int i = 0; i < found; ++i) {
+      const HairpinRecord& r = store[i];
+      if (!(r.dG < mStableEnough)) break;
+      TemplateLoop loop;
+      loop.pos = static_cast<std::int32_t>(s + r.pos >= n ? s + r.pos - n : s + r.pos);
+      loop.cpos = static_cast<std::int32_t>(s + r.cpos >= n ? s + r.cpos - n : s + r.cpos);
+      loop.len = r.span;
+      loop.bp = r.pairs;
+      loop.dG = r.dG;
+      loop.Tm = r.Tm;
+      take(loop, s);
+    }
+  }
+}
+
+void LazyTemplateLoops::find(std::int64_t k) {
+  Chunk& chunk = mChunks[static_cast<std::size_t>(k)];
+  if (chunk.found) return;
+  const std::int64_t first = k * kChunk;
+  const std::int64_t end = std::min<std::int64_t>(first + kChunk, mLength);
+  // What the list holds before this chunk's first window, as far as its records can meet it.
+  std::unordered_set<Key, KeyHasher> present;
+  auto keep = [&](const TemplateLoop& l, std::int64_t) { present.insert(Key{l.pos, l.cpos, l.len}); };
+  const std::int64_t lookback = std::max<std::int64_t>(0, first - mWindow + 1);
+  // The windows before come from the chunk before when it was found (and reaches back far
+  // enough), else they are run again.
+  const Chunk* before = k > 0 ? &mChunks[static_cast<std::size_t>(k - 1)] : nullptr;
+  if (before != nullptr && before->found && first - before->lastWindowsFrom >= 0 && before->lastWindowsFrom <= lookback) {
+    for (const auto& key : before->lastWindowsKeys) present.insert(Key{key.pos, key.cpos, key.len});
+  } else {
+    runWindows(lookback, first, keep);
+  }
+  if (end - 1 >= std::int64_t{mLength} - mWindow + 1) runWindows(0, std::min<std::int64_t>(mWindow, lookback), keep);
+  chunk.lastWindowsFrom = std::max<std::int64_t>(first, end - mWindow + 1);
+  runWindows(first, end, [&](const TemplateLoop& l, std::int64_t s) {
+    if (s >= chunk.lastWindowsFrom) chunk.lastWindowsKeys.push_back(l);
+    if (!present.insert(Key{l.pos, l.cpos, l.len}).second) return;
+    chunk.records.push_back(l);
+    if (l.pos < s || l.cpos < s) mFolded = true;
+  });
+  chunk.found = true;
+}
+
+void LazyTemplateLoops::inside(std::int64_t first, std::int64_t last, std::vector<Entry>& out) {
+  out.clear();
+  if (mChunks.empty() || first > last) return;
+  const auto chunks = static_cast<std::int64_t>(mChunks.size());
+  const std::int64_t k1 = chunkOf(std::clamp<std::int64_t>(first - mWindow + 1, 0, mLength - 1));
+  std::int64_t k2 = chunkOf(std::clamp<std::int64_t>(last, 0, mLength - 1));
+  // Next to or among the chunks found up to the end: every chunk to the end, numbered exactly.
+  const bool throughEnd = mFolded && k2 >= mProofChunk - 1;
+  if (throughEnd) k2 = chunks - 1;
+  std::int64_t index = 0;
+  auto collect = [&](std::int64_t k) {
+    find(k);
+    for (TemplateLoop& r : mChunks[static_cast<std::size_t>(k)].records) {
+      if (r.pos >= first && r.cpos <= last) out.push_back({index, &r});
+      ++index;
+    }
+  };
+  for (std::int64_t k = k1; k <= k2; ++k) collect(k);
+  if (throughEnd || !mFolded) return;
+  // The records folded back over the start: at least a comparison window further on.
+  index += mIndexWindow;
+  for (std::int64_t k = mProofChunk; k < chunks; ++k) collect(k);
+}
+
+std::vector<TemplateLoop> LazyTemplateLoops::all() {
+  std::vector<TemplateLoop> records;
+  for (std::int64_t k = 0; k < static_cast<std::int64_t>(mChunks.size()); ++k) {
+    find(k);
+    for (const TemplateLoop& r : mChunks[static_cast<std::size_t>(k)].records) records.push_back(r);
+  }
+  return records;
+}
+
+}  // namespace tavrel
