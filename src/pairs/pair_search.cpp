@@ -222,9 +222,20 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
     std::int16_t lowest = 0;
     bool full = hopeless.active() && fullListLowest(e, lowest);
     // No lower primer can pair with this one into the list; or it failed tests left for
-    // later (it is not one of the strand's primers).
+    // later (it is not one of the strand's primers). Before those tests are run, the lower
+    // primers it would pair with are looked at one by one (no pair to test, nothing to do).
+    auto anyHopefulPair = [&] {
+      for (Node* l = firstLower; l != nullptr; l = l->mNext) {
+        const Oligo* L = l->mElement;
+        if (std::int64_t{L->mPos} - U->mPos > maxProduct) break;
+        if (L->mDeferred != Oligo::kFailed && pairScoreBound(U->mScore, L->mScore) > lowest &&
+            gatedLength(e, U, L, false) > 0 && inRegion(e, U, L))
+          return true;
+      }
+      return false;
+    };
     if ((full && pairScoreBound(U->mScore, hopeless.bestLowerScore(U->mPos, maxProduct)) <= lowest) ||
-        !settleDeferredTests(e, *U, true)) {
+        (full && U->mDeferred == Oligo::kPending && !anyHopefulPair()) || !settleDeferredTests(e, *U, true)) {
       progress.step();
       continue;
     }

@@ -547,6 +547,7 @@ bool searchForOligonucleotides(SearchExpert& e, bool upper, ProgressSink* sink, 
   SearchProgress progress(sink, e.interruptWord(), upper ? 0 : 1);
   e.pointFinderAtTemplate(upper);
   const StructureCache::Scope structures(e.structureCache(), e.strand(upper).mParams.mMaxOligoLength);
+  e.structureCache().setSubsearches(subsearchSnapshot(e));
   const SiteValueMemo::Scope siteValues(e);
   const std::int8_t m = e.params().mSearchMethod;
   if (isMethod(m, Method::TaqMan) || isMethod(m, Method::Beacons)) taqManDriver(e, upper, progress, readerA, readerB);

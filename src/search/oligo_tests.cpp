@@ -23,6 +23,16 @@ void countSubsearchPass(StrandState& st, Subsearch s, int by) {
   if (i >= 0 && static_cast<std::size_t>(i) < st.mSubsearchHits.size()) st.mSubsearchHits[static_cast<std::size_t>(i)] += by;
 }
 
+SubsearchSnapshot subsearchSnapshot(const SearchExpert& e) {
+  SubsearchSnapshot s;
+  for (int k = 0; k < kSubsearchCount; ++k) {
+    const auto sub = static_cast<Subsearch>(k);
+    if (e.subsearchOn(sub)) s.on |= 1u << k;
+    s.index[static_cast<std::size_t>(k)] = subsearchIndex(sub);
+  }
+  return s;
+}
+
 namespace {
 
 // ---- small helpers ------------------------------------------------------------------------
@@ -542,12 +552,12 @@ struct DualRoles {
 // possible only where none of the later tests can end a start (the sequence constraints can)
 // and no pass after the scan reads the scores (other files, consensus alignments), and where
 // no weight can raise a score (then the full weights bound what the tests add).
-bool costlyTestsDeferred(const SearchExpert& e) {
+bool costlyTestsDeferred(const SearchExpert& e, const SubsearchSnapshot& on) {
   if (!e.deferCostlyTests()) return false;
   const SearchParameters& p = e.params();
   for (Subsearch s : {Subsearch::SequenceConstraints, Subsearch::ContinueInOtherFiles, Subsearch::ConsensusPrimers,
                       Subsearch::ConsensusProbes})
-    if (e.subsearchOn(s)) return false;
+    if (on.has(s)) return false;
   for (float penalty : {p.mPenalty_LoopDG, p.mPenalty_3LoopDG, p.mPenalty_3Dimer, p.mPenalty_Dimer})
     if (penalty < 0.0f) return false;
   return true;
@@ -586,8 +596,19 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
     return oligoLetters;
   };
 
-  auto on = [&](Subsearch s) { return e.subsearchOn(s); };
-  auto passed = [&](Subsearch s) { countSubsearchPass(st, s, dual ? dual->alive() : 1); };
+  // The sub-searches as the search read them when it started (read now outside a search).
+  SubsearchSnapshot fresh;
+  const SubsearchSnapshot* snapshot = e.structureCache().subsearches();
+  if (snapshot == nullptr) {
+    fresh = subsearchSnapshot(e);
+    snapshot = &fresh;
+  }
+  auto on = [&](Subsearch s) { return snapshot->has(s); };
+  auto passed = [&](Subsearch s) {
+    const int i = snapshot->index[static_cast<std::size_t>(s)];
+    if (i >= 0 && static_cast<std::size_t>(i) < st.mSubsearchHits.size())
+      st.mSubsearchHits[static_cast<std::size_t>(i)] += dual ? dual->alive() : 1;
+  };
   DiagonalPairing pairing;
   CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
 
@@ -756,7 +777,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   // Tests 11, 12, 14 and 15 left for later: each rejects with 0 (this candidate alone) and
   // adds at most its full weight, or leaves the deferred share at most at its start.
-  if (!dual && costlyTestsDeferred(e)) {
+  if (!dual && costlyTestsDeferred(e, *snapshot)) {
     if (on(Subsearch::HairpinFreeOligos))
       addPositive(acc, static_cast<float>(p.mScore_LoopDG) + static_cast<float>(p.mScore_3LoopDG));
     if (on(Subsearch::DuplexFreeOligos))

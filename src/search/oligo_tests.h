@@ -92,6 +92,9 @@ int homologySingle(SearchExpert& e, const char* text, std::int32_t length, bool 
 float roundToTenths(float v);
 // Raises the strand's counter of sub-search s by `by`, when the code names a counter.
 void countSubsearchPass(StrandState& st, Subsearch s, int by = 1);
+// Which sub-searches the engine has on and their counters' places, read through its
+// predicates (a search keeps one in its structure cache while it runs).
+SubsearchSnapshot subsearchSnapshot(const SearchExpert& e);
 
 // ---- measures, exposed for the tests ----
 // Longest run of equal letters counted as r - 1; most immediate repeats of a letter pair;

@@ -20,10 +20,12 @@
 // strand limits do not change during a search); opening forgets what was kept.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "chem/nearest_neighbour.h"
+#include "search/search_codes.h"
 
 namespace tavrel {
 
@@ -62,14 +64,33 @@ struct EndStructures {
   std::vector<LeastDG> hairpinsAtEnd;
 };
 
+// Which sub-searches are on and where each one's pass counter lies, read once through the
+// engine's predicates when a search starts: the codes come from the caller at run time and,
+// like the parameters, do not change while a search runs.
+struct SubsearchSnapshot {
+  std::uint32_t on = 0;
+  std::array<int, kSubsearchCount> index{};
+  bool has(Subsearch s) const { return ((on >> static_cast<int>(s)) & 1u) != 0; }
+};
+static_assert(kSubsearchCount <= 32);
+
 class StructureCache {
  public:
   enum class End { FivePrime = 0, ThreePrime = 1 };
 
   // Opens the cache for a search of oligos of up to `longest` letters, forgetting everything.
   void open(std::int32_t longest);
-  void close() { mOpen = false; }
+  void close() {
+    mOpen = false;
+    mSubsearchesKnown = false;
+  }
   bool isOpen() const { return mOpen; }
+  // The sub-searches of the search that holds the cache open (null before they are set).
+  const SubsearchSnapshot* subsearches() const { return mOpen && mSubsearchesKnown ? &mSubsearches : nullptr; }
+  void setSubsearches(const SubsearchSnapshot& s) {
+    mSubsearches = s;
+    mSubsearchesKnown = true;
+  }
   // Entries per end: indices 0 .. capacity() - 1.
   std::int32_t capacity() const { return mIndices; }
 
@@ -92,6 +113,8 @@ class StructureCache {
   };
 
  private:
+  SubsearchSnapshot mSubsearches;
+  bool mSubsearchesKnown = false;
   // Ends kept per strand and end: the ends of neighbouring candidates lie within the span of
   // the length range, which this covers for ranges of up to 32 letters.
   static constexpr std::int32_t kAnchors = 32;
