@@ -692,6 +692,26 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   return admitted;
 }
 
+std::int16_t pairScoreBeforeLoops(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length) {
+  const SearchParameters& p = e.params();
+  float score = (upper.mScore + lower.mScore) * 0.5f;
+  const OligoTextBuffer upperTextBuffer(e, upper, true);
+  const std::string_view upperText = upperTextBuffer.view();
+  const OligoTextBuffer lowerTextBuffer(e, lower, false);
+  const std::string_view lowerText = lowerTextBuffer.view();
+  const DimerCheck dimers = checkDimers(e, upperText, lowerText);
+  if (!dimers.passes) return -1;
+  score -= cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs);
+  const float gc = gcPercentOf(
+      static_cast<float>(productGCCount(e, upper.mPos, upper.mLength, lower.mPos, lower.mLength)), length);
+  score -= gcLowPenalty(p, gc);
+  score -= gcHighPenalty(p, gc);
+  score -= tmOrPEPenalty(
+      p, upper.mTm, lower.mTm, [&] { return perfectPE(e, std::string(upperText)); },
+      [&] { return perfectPE(e, std::string(lowerText)); });
+  return storedScore(score);
+}
+
 bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std::int32_t length) {
   if (candidate == nullptr) return false;
   const SearchParameters& p = e.params();

@@ -234,8 +234,14 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       }
       return false;
     };
-    if ((full && pairScoreBound(U->mScore, hopeless.bestLowerScore(U->mPos, maxProduct)) <= lowest) ||
-        (full && U->mDeferred == Oligo::kPending && !anyHopefulPair()) || !settleDeferredTests(e, *U, true)) {
+    auto worthTesting = [&] {
+      if (!full) return true;
+      return pairScoreBound(U->mScore, hopeless.bestLowerScore(U->mPos, maxProduct)) > lowest &&
+             (U->mDeferred == Oligo::kSettled || anyHopefulPair());
+    };
+    // The costly tests in two steps, the false priming and homology searches last, each only
+    // while a pair may still be worth testing.
+    if (!worthTesting() || !narrowDeferredTests(e, *U, true) || !worthTesting() || !settleDeferredTests(e, *U, true)) {
       progress.step();
       continue;
     }
@@ -261,18 +267,24 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
           continue;
         }
         if (hopelessPair && !stopping) continue;
-        if (stopsLater && !passedOver.empty()) {
-          if (hopeless.passedOverStops(e, U->mPos, passedOver)) {
-            ps.mStopInner = true;
-            break;
-          }
-          passedOver.clear();
-        }
-        if (!settleDeferredTests(e, *L, false)) continue;
-        if (full && pairScoreBound(U->mScore, L->mScore) <= lowest) {
+        // The lower primer's tests left for later, then every term but the template loops'
+        // (whose loops may not be found yet): each may show that the pair cannot enter.
+        if (!narrowDeferredTests(e, *L, false)) continue;
+        if (!(full && pairScoreBound(U->mScore, L->mScore) <= lowest) && !settleDeferredTests(e, *L, false)) continue;
+        const bool cannotEnter = full && (pairScoreBound(U->mScore, L->mScore) <= lowest ||
+                                          (hopeless.active() && pairScoreBeforeLoops(e, *U, *L, length) <= lowest));
+        if (cannotEnter) {
           if (stopsLater) passedOver.push_back(L);
-          else if (stopping) ps.mStopInner = true;
+          else if (stopping && settleDeferredTests(e, *L, false)) ps.mStopInner = true;
         } else {
+          // A pair is tested: the pairs passed over before it may have stopped the lower primers.
+          if (stopsLater && !passedOver.empty()) {
+            if (hopeless.passedOverStops(e, U->mPos, passedOver)) {
+              ps.mStopInner = true;
+              break;
+            }
+            passedOver.clear();
+          }
           pairTest(e, U, L, length);
           if (hopeless.active()) full = fullListLowest(e, lowest);
         }

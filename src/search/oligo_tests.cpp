@@ -777,7 +777,8 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   // Tests 11, 12, 14 and 15 left for later: each rejects with 0 (this candidate alone) and
   // adds at most its full weight, or leaves the deferred share at most at its start.
-  if (!dual && costlyTestsDeferred(e, *snapshot)) {
+  const bool deferring = !dual && costlyTestsDeferred(e, *snapshot);
+  if (deferring && !e.deferSiteTestsOnly()) {
     if (on(Subsearch::HairpinFreeOligos))
       addPositive(acc, static_cast<float>(p.mScore_LoopDG) + static_cast<float>(p.mScore_3LoopDG));
     if (on(Subsearch::DuplexFreeOligos))
@@ -826,7 +827,14 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   }
 
   // 14. and 15. False priming and homology in the template (skipped when the strand has no
-  // finder: the setup creates one whenever either test is on).
+  // finder: the setup creates one whenever either test is on). Left for later, they leave at
+  // most the deferred share's start.
+  if (deferring && st.mFalsePriming &&
+      (on(Subsearch::FalsePrimingOligos) || on(Subsearch::HomologousProbes))) {
+    o.mDeferred = Oligo::kSitesPending;
+    o.mScore = acc + o.auxFloat();
+    return 1;
+  }
   if (on(Subsearch::FalsePrimingOligos) && st.mFalsePriming) {
     if (falsePrimingOnStrand(e, o, upper, *st.mFalsePriming, false) < 1) return 0;
     passed(Subsearch::FalsePrimingOligos);
@@ -865,17 +873,22 @@ float deferredStartDual(const SearchExpert& e) {
 
 int testOligoOnStrand(SearchExpert& e, Oligo& o, bool upper) { return runBattery(e, o, upper, nullptr); }
 
-bool settleDeferredTests(SearchExpert& e, Oligo& o, bool upper) {
-  if (o.mDeferred == Oligo::kSettled) return true;
-  if (o.mDeferred == Oligo::kFailed) return false;
-  // The whole battery again, nothing deferred, on a plain record of the same site: the
-  // structure cache is closed, so the tests compute what the scan's cache would have given.
+namespace {
+
+// The battery again on a plain record of the oligo's site, leaving for later what `sitesOnly`
+// says (nothing, or the false priming and homology searches): the structure cache is closed,
+// so the tests compute what the scan's cache would have given.
+bool rerunBattery(SearchExpert& e, Oligo& o, bool upper, bool sitesOnly) {
   struct Restore {
-    bool& flag;
-    bool value;
-    ~Restore() { flag = value; }
-  } restore{e.deferCostlyTests(), e.deferCostlyTests()};
-  e.deferCostlyTests() = false;
+    SearchExpert& e;
+    bool defer, sites;
+    ~Restore() {
+      e.deferCostlyTests() = defer;
+      e.deferSiteTestsOnly() = sites;
+    }
+  } restore{e, e.deferCostlyTests(), e.deferSiteTestsOnly()};
+  e.deferCostlyTests() = sitesOnly;
+  e.deferSiteTestsOnly() = sitesOnly;
   Oligo full(o.mPos, o.mLength);
   if (runBattery(e, full, upper, nullptr) < 1) {
     o.mDeferred = Oligo::kFailed;
@@ -884,8 +897,21 @@ bool settleDeferredTests(SearchExpert& e, Oligo& o, bool upper) {
   o.mTm = full.mTm;
   o.mScore = normalizedScore(full.mScore, e.maxAttainableScore());
   o.setAuxInt(full.auxInt());
-  o.mDeferred = Oligo::kSettled;
+  o.mDeferred = full.mDeferred;
   return true;
+}
+
+}  // namespace
+
+bool narrowDeferredTests(SearchExpert& e, Oligo& o, bool upper) {
+  if (o.mDeferred != Oligo::kPending) return o.mDeferred != Oligo::kFailed;
+  return rerunBattery(e, o, upper, true);
+}
+
+bool settleDeferredTests(SearchExpert& e, Oligo& o, bool upper) {
+  if (o.mDeferred == Oligo::kSettled) return true;
+  if (o.mDeferred == Oligo::kFailed) return false;
+  return rerunBattery(e, o, upper, false);
 }
 
 int testOligoDual(SearchExpert& e, Oligo& o, bool upper, int& asPrimer, int& asProbe, float& primerTm,

@@ -38,6 +38,10 @@ int testOligoOnStrand(SearchExpert& e, Oligo& o, bool upper);
 // normalized as the search normalizes, that the full battery gives, or is marked failed when
 // one of those tests rejects it. Answers whether the oligo stands (settled and passing).
 bool settleDeferredTests(SearchExpert& e, Oligo& o, bool upper);
+// The first step of that: runs the hairpin and self-dimer tests of a pending oligo and leaves
+// the false priming and homology searches for later (kSitesPending, the score a bound on what
+// they leave), or settles it when those are off. Answers whether the oligo may still stand.
+bool narrowDeferredTests(SearchExpert& e, Oligo& o, bool upper);
 
 // The dual battery: asPrimer and asProbe are in/out (positive = the role is still alive);
 // primerTm and probeTm receive each role's Tm term, which the caller adds to the score of

@@ -29,10 +29,11 @@ class Oligo {
   float mScore = 0.0f;       // higher is better
   std::uint8_t mLength = 0;  // number of letters
   // Costly tests left for later (see `SearchExpert::deferCostlyTests`): kSettled (none), or
-  // kPending (mScore is a bound on the score they would leave), or kFailed (one of them
-  // rejects the oligo, which counts as not found).
+  // kPending (mScore is a bound on the score they would leave), or kSitesPending (only the
+  // false priming and homology searches are left; mScore is a bound on the score they would
+  // leave), or kFailed (one of them rejects the oligo, which counts as not found).
   std::uint8_t mDeferred = 0;
-  static constexpr std::uint8_t kSettled = 0, kPending = 1, kFailed = 2;
+  static constexpr std::uint8_t kSettled = 0, kPending = 1, kFailed = 2, kSitesPending = 3;
   // Multi-use word: a float while a search runs (the false-priming or homology share of the
   // score, or a beacon's stem-loop Tm), an integer mark afterwards (overlap keep mark, use
   // mark, export index). Read and written through the typed accessors.

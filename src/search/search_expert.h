@@ -184,6 +184,10 @@ class SearchExpert {
   // them (`settleDeferredTests`) only on the oligos that could still enter its results.
   bool& deferCostlyTests() { return mDeferCostlyTests; }
   bool deferCostlyTests() const { return mDeferCostlyTests; }
+  // While set (by `narrowDeferredTests`), only the false priming and homology searches are
+  // left for later.
+  bool& deferSiteTestsOnly() { return mDeferSiteTestsOnly; }
+  bool deferSiteTestsOnly() const { return mDeferSiteTestsOnly; }
   // The penalty terms of the results the pair search admitted (when turned on).
   PenaltyLog& penaltyLog() { return mPenaltyLog; }
   const PenaltyLog& penaltyLog() const { return mPenaltyLog; }
@@ -221,6 +225,7 @@ class SearchExpert {
   CoverState mCoverState;
   PenaltyLog mPenaltyLog;
   bool mDeferCostlyTests = false;
+  bool mDeferSiteTestsOnly = false;
 
   std::atomic<std::int32_t> mInterruptMask{0};
   StructureCache mStructureCache;
