@@ -30,6 +30,9 @@ SubsearchSnapshot subsearchSnapshot(const SearchExpert& e) {
     if (e.subsearchOn(sub)) s.on |= 1u << k;
     s.index[static_cast<std::size_t>(k)] = subsearchIndex(sub);
   }
+  s.deferredStart = deferredStart(e);
+  s.deferredStartDual = deferredStartDual(e);
+  s.tmTargetShifted = isMethod(e.params().mSearchMethod, Method::TaqManCompatibleWithSelectedPrimers);
   return s;
 }
 
@@ -612,7 +615,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   DiagonalPairing pairing;
   CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};
 
-  o.setAuxFloat(dual ? deferredStartDual(e) : deferredStart(e));
+  o.setAuxFloat(dual ? snapshot->deferredStartDual : snapshot->deferredStart);
   o.mDeferred = Oligo::kSettled;
   float acc = 0.0f;
   if (!dual || dual->asPrimer > 0) acc = lengthTerm(p, P, len);
@@ -667,7 +670,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
     if (!dual) {
       if (tm < P.mTmMin || tm > P.mTmMax) return 0;
       float x = tm - p.mTargetTm;
-      if (isMethod(p.mSearchMethod, Method::TaqManCompatibleWithSelectedPrimers)) x -= m.mPrimerProbeDiff;
+      if (snapshot->tmTargetShifted) x -= m.mPrimerProbeDiff;
       addPositive(acc, deviationWeight(p.mScore_OligoTm, x, 0.0f, p.mPenalty_OligoTm));
     } else {
       if (dual->asPrimer > 0) {

@@ -70,6 +70,10 @@ struct EndStructures {
 struct SubsearchSnapshot {
   std::uint32_t on = 0;
   std::array<int, kSubsearchCount> index{};
+  // What follows from them and the method: the deferred share's start in the strand and dual
+  // batteries, and whether the Tm target moves by the primer-probe difference.
+  float deferredStart = 0.0f, deferredStartDual = 0.0f;
+  bool tmTargetShifted = false;
   bool has(Subsearch s) const { return ((on >> static_cast<int>(s)) & 1u) != 0; }
 };
 static_assert(kSubsearchCount <= 32);
