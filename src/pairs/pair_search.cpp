@@ -224,13 +224,17 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
     // No lower primer can pair with this one into the list; or it failed tests left for
     // later (it is not one of the strand's primers). Before those tests are run, the lower
     // primers it would pair with are looked at one by one (no pair to test, nothing to do).
+    // Once the upper primer's own hairpin and self-dimer tests are run, a lower primer's are run
+    // as well before the false priming search of the upper one is.
     auto anyHopefulPair = [&] {
       for (Node* l = firstLower; l != nullptr; l = l->mNext) {
-        const Oligo* L = l->mElement;
+        Oligo* L = l->mElement;
         if (std::int64_t{L->mPos} - U->mPos > maxProduct) break;
-        if (L->mDeferred != Oligo::kFailed && pairScoreBound(U->mScore, L->mScore) > lowest &&
-            gatedLength(e, U, L, false) > 0 && inRegion(e, U, L))
-          return true;
+        if (L->mDeferred == Oligo::kFailed || pairScoreBound(U->mScore, L->mScore) <= lowest ||
+            gatedLength(e, U, L, false) <= 0 || !inRegion(e, U, L))
+          continue;
+        if (U->mDeferred == Oligo::kPending) return true;
+        if (narrowDeferredTests(e, *L, false) && pairScoreBound(U->mScore, L->mScore) > lowest) return true;
       }
       return false;
     };
