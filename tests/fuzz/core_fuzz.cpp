@@ -32,6 +32,7 @@
 #include "search/oligo_search.h"
 #include "search/search_settings.h"
 #include "template/fasta_reader.h"
+#include "template/lazy_template_loops.h"
 #include "template/template_structure.h"
 #include "util/bit_array.h"
 
@@ -298,6 +299,9 @@ void pairSearch(Bytes in) {
   const std::string saved = in.text(30, false), selectedUpper = in.text(30, false), selectedLower = in.text(30, false);
   const int32_t savedPos = in.below(300) - 10, upperPos = in.below(300) - 10, lowerPos = in.below(300) - 10;
   const int interruptAfter = in.flag() ? 1 + in.below(6) : -1;
+  // As the tool designs: hopeless pairs passed over, oligo tests and template loops left for
+  // later.
+  const bool asTheTool = in.flag();
   const std::string templ = in.text(std::min<size_t>(in.n, 300), false);
   const auto length = static_cast<int32_t>(templ.size());
 
@@ -313,12 +317,27 @@ void pairSearch(Bytes in) {
   readSavedOligo(engine, ps.mSavedOligo, saved, savedPos, static_cast<int16_t>(in.below(1001)), in.flag());
   readSavedOligo(engine, ps.mSelectedUpper, selectedUpper, upperPos, 900, true);
   readSavedOligo(engine, ps.mSelectedLower, selectedLower, lowerPos, 800, false);
-  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) scanTemplateLoops(engine);
+  std::unique_ptr<LazyTemplateLoops> lazy;
+  engine.pairSearchCache().mSkipHopeless = asTheTool;
+  engine.deferCostlyTests() = asTheTool;
+  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
+    if (asTheTool) {
+      const SearchParameters& q = engine.params();
+      lazy = std::make_unique<LazyTemplateLoops>(templ.data(), length, q.mTemplateWindowSize, q.mDegrC, q.mSaltConc,
+                                                 q.mOK_TemplateLoopDG, false);
+      engine.pairSearchCache().mLazyLoops = lazy.get();
+    } else {
+      scanTemplateLoops(engine);
+    }
+  }
   for (bool upper : {true, false}) {
     StrandState& st = engine.strand(upper);
     st.mPrimers = randomOligos(in, length);
     st.mProbes = randomOligos(in, length);
     if (p.mCover) st.mEarlierPrimers = randomOligos(in, length);
+    if (asTheTool && st.mPrimers)
+      for (auto* n = st.mPrimers->head(); n != nullptr; n = n->mNext)
+        if (in.flag()) n->mElement->mDeferred = Oligo::kPending;
   }
 
   const int rounds = p.mCover ? 3 : 1;
