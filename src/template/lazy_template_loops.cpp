@@ -35,11 +35,12 @@ LazyTemplateLoops::LazyTemplateLoops(const char* letters, std::int32_t length, s
       mRNA(rna) {
   mWindow = std::min<std::int32_t>({window, mLength, INT16_MAX});
   if (mLength < 1 || mWindow < 1) return;
+  mChunk = std::max<std::int64_t>(64, std::int64_t{mWindow} + 16);
   // The template read as a circle, as the scan reads it.
   mCircle.reserve(static_cast<std::size_t>(mLength) + static_cast<std::size_t>(mWindow));
   mCircle.append(letters, static_cast<std::size_t>(mLength));
   mCircle.append(letters, static_cast<std::size_t>(mWindow - 1));
-  const std::int64_t chunks = (std::int64_t{mLength} + kChunk - 1) / kChunk;
+  const std::int64_t chunks = (std::int64_t{mLength} + mChunk - 1) / mChunk;
   mChunks.resize(static_cast<std::size_t>(chunks));
   // The windows through the template's end. When they fold records back over the start, the
   // chunks before them are found until they hold enough records to keep the folded ones at
@@ -85,8 +86,8 @@ void LazyTemplateLoops::runWindows(std::int64_t from, std::int64_t to, Take&& ta
 void LazyTemplateLoops::find(std::int64_t k) {
   Chunk& chunk = mChunks[static_cast<std::size_t>(k)];
   if (chunk.found) return;
-  const std::int64_t first = k * kChunk;
-  const std::int64_t end = std::min<std::int64_t>(first + kChunk, mLength);
+  const std::int64_t first = k * mChunk;
+  const std::int64_t end = std::min<std::int64_t>(first + mChunk, mLength);
   // What the list holds before this chunk's first window, as far as its records can meet it.
   std::unordered_set<Key, KeyHasher> present;
   auto keep = [&](const TemplateLoop& l, std::int64_t) { present.insert(Key{l.pos, l.cpos, l.len}); };

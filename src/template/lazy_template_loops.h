@@ -67,9 +67,12 @@ class LazyTemplateLoops {
   // coordinates, to `take`.
   template <class Take>
   void runWindows(std::int64_t from, std::int64_t to, Take&& take);
-  std::int64_t chunkOf(std::int64_t window) const { return window / kChunk; }
+  std::int64_t chunkOf(std::int64_t window) const { return window / mChunk; }
 
-  static constexpr std::int64_t kChunk = 128;
+  // Windows per chunk: small, so that little is found beyond what is asked, but more than a
+  // window's letters, so that a chunk takes what its first windows may find again from the
+  // chunk before (when found) instead of running those windows again.
+  std::int64_t mChunk = 64;
 
   std::string mCircle;
   std::int32_t mLength = 0;
