@@ -1131,7 +1131,6 @@ PositionListPtr makePositions(int a, int b) {
   return list;
 }
 
-void DuplexRecord::clear() { *this = DuplexRecord{}; }
 
 DuplexRecord DuplexRecord::copy() const {
   DuplexRecord r;

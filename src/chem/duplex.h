@@ -39,8 +39,18 @@ struct DuplexRecord {
   PositionListPtr positions;
 
   bool empty() const { return first < 0; }
-  // Empties the record and frees its list.
-  void clear();
+  // Empties the record and frees its list (field by field: the searches clear records in
+  // their inner loops).
+  void clear() {
+    first = -1;
+    last = -1;
+    pairs = 0;
+    h = s = dG = 0.0f;
+    firstEnd = Thermo{};
+    lastEnd = Thermo{};
+    loop = 0.0f;
+    if (positions) positions.reset();
+  }
   // A copy with its own copy of the position list.
   DuplexRecord copy() const;
 };

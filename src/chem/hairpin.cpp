@@ -249,26 +249,50 @@ float loopTerm(float countA, float countC, float countG, int n) {
 
 }  // namespace
 
+namespace {
+
+// What each letter adds to the A, C and G counts of a loop (a code for several letters adds
+// its share of each); -1 in the first place marks B, D, H and V, whose thirds are not exact.
+struct LetterShares {
+  float a[256], c[256], g[256];
+  LetterShares() {
+    for (int x = 0; x < 256; ++x) {
+      float sa = 0.25f, sc = 0.25f, sg = 0.25f;  // any other letter: a quarter of each
+      switch (static_cast<char>(x)) {
+        case 'A': sa = 1.0f, sc = 0.0f, sg = 0.0f; break;
+        case 'C': sa = 0.0f, sc = 1.0f, sg = 0.0f; break;
+        case 'G': sa = 0.0f, sc = 0.0f, sg = 1.0f; break;
+        case 'T': case 'U': sa = sc = sg = 0.0f; break;
+        case 'K': sa = 0.0f, sc = 0.0f, sg = 0.5f; break;
+        case 'M': sa = 0.5f, sc = 0.5f, sg = 0.0f; break;
+        case 'R': sa = 0.5f, sc = 0.0f, sg = 0.5f; break;
+        case 'S': sa = 0.0f, sc = 0.5f, sg = 0.5f; break;
+        case 'W': sa = 0.5f, sc = 0.0f, sg = 0.0f; break;
+        case 'Y': sa = 0.0f, sc = 0.5f, sg = 0.0f; break;
+        case 'B': case 'D': case 'H': case 'V': sa = -1.0f, sc = sg = 0.0f; break;
+        default: break;
+      }
+      a[x] = sa, c[x] = sc, g[x] = sg;
+    }
+  }
+};
+const LetterShares kLetterShares;
+
+}  // namespace
+
 void LoopCounts::build(const char* seq, int length) {
   mUsable = false;
   if (seq == nullptr || length < 0 || length > 255) return;
+  // Adding a share of 0 leaves a count as it is, so the sums are those of adding only the
+  // letters' own shares, in order.
   float a = 0.0f, c = 0.0f, g = 0.0f;
   mA[0] = mC[0] = mG[0] = 0.0f;
   for (int x = 0; x < length; ++x) {
-    switch (seq[x]) {
-      case 'A': a += 1.0f; break;
-      case 'C': c += 1.0f; break;
-      case 'G': g += 1.0f; break;
-      case 'T': case 'U': break;
-      case 'K': g += 0.5f; break;
-      case 'M': a += 0.5f; c += 0.5f; break;
-      case 'R': a += 0.5f; g += 0.5f; break;
-      case 'S': c += 0.5f; g += 0.5f; break;
-      case 'W': a += 0.5f; break;
-      case 'Y': c += 0.5f; break;
-      case 'B': case 'D': case 'H': case 'V': return;  // thirds: not exact
-      default: a += 0.25f; c += 0.25f; g += 0.25f; break;
-    }
+    const auto letter = static_cast<unsigned char>(seq[x]);
+    if (kLetterShares.a[letter] < 0.0f) return;  // thirds: not exact
+    a += kLetterShares.a[letter];
+    c += kLetterShares.c[letter];
+    g += kLetterShares.g[letter];
     mA[x + 1] = a;
     mC[x + 1] = c;
     mG[x + 1] = g;
