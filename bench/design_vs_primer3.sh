@@ -5,10 +5,11 @@
 # allow (Tm 57 to 63 C, 18 to 25 letters, GC clamp, 3'-end stability, hairpins, self-dimers,
 # dimers between the primers, mononucleotide runs; 50 mM Na+, 1.5 mM Mg2+, 250 nM oligo),
 # 10 results. Then the same with false priming against the template on our side and template
-# mispriming on primer3's. Prints CPU seconds (user + system) of each run, the ratios and the
-# growth exponents log(t_large / t_small) / log(154478 / 9609); then how many of our top 10
-# pairs of each template pass primer3's own checks (PRIMER_TASK=check_primers, the same
-# conditions) and, from primer3's explanation of each primer and pair, why the others fail.
+# mispriming on primer3's. Prints CPU seconds (user + system, the least of RUNS runs, default
+# 5), the ratios and the growth exponents log(t_large / t_small) / log(154478 / 9609); then
+# how many of our top 10 pairs of each template pass primer3's own checks
+# (PRIMER_TASK=check_primers, the same conditions) and, from primer3's explanation of each
+# primer and pair, why the others fail.
 #
 # usage: bench/design_vs_primer3.sh [path/to/tavrel]
 # Needs Debian's primer3 (apt-get install primer3). The false-priming runs on the large
@@ -50,13 +51,20 @@ EOF
 
 letters() { grep -v '^>' "$1" | tr -d '\n\r'; }
 
-# CPU seconds (user + system) of a command; its output goes to the file $1.
+# CPU seconds (user + system) of a command, the least of $RUNS runs (default 5: the host's
+# other jobs slow single runs of a few tens of milliseconds by up to half); its output goes to
+# the file $1.
 TIMEFORMAT='%U %S'
+RUNS=${RUNS:-5}
 cpu() {
-  local out=$1
+  local out=$1 best= t
   shift
-  { time "$@" >"$out"; } 2>"$work/time"
-  awk '{ printf "%.3f", $1 + $2 }' "$work/time"
+  for ((run = 0; run < RUNS; ++run)); do
+    { time "$@" >"$out"; } 2>"$work/time"
+    t=$(awk '{ printf "%.3f", $1 + $2 }' "$work/time")
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+  done
+  echo "$best"
 }
 
 declare -A ours theirs
@@ -77,7 +85,7 @@ for config in checks false-priming; do
 done
 
 exponent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", log(b / a) / log(154478 / 9609) }'; }
-echo "CPU seconds (user + system), one run each"
+echo "CPU seconds (user + system), the least of $RUNS runs each"
 printf '%-14s %-12s %10s %12s %8s\n' config template tavrel primer3 ratio
 for config in checks false-priming; do
   for t in "${templates[@]}"; do

@@ -441,6 +441,17 @@ std::int16_t lowestScore(const List<Set*>& sets) {
   return low;
 }
 
+// For a caller that reads only the results (PairSearchCache::mSkipHopeless): whether a plain
+// pair search's candidate whose score is `score` so far can no longer change the full result
+// list, the terms still to come only lowering it.
+bool cannotEnterFullList(SearchExpert& e, float score) {
+  const PairSearchCache& cache = e.pairSearchCache();
+  if (!cache.usable() || !cache.mSkipHopeless || !cache.mResultsUnused || !pairTermsNeverRaise(e.params()))
+    return false;
+  std::int16_t lowest = 0;
+  return fullListLowest(e, lowest) && storedScore(score) <= lowest;
+}
+
 // Whether admitting a pair of this score to the full result list would append it and remove
 // it again at once (a duplicate scores at least as well, so it would not be replaced either).
 bool admissionChangesNothing(SearchExpert& e, std::int16_t score) {
@@ -669,6 +680,8 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   if (p.mCover && covered && !covered->notWithinOneInterval(upper->mPos, lower->mPos + lower->mLength - 1))
     return false;
   if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms)) return false;
+  // A caller that reads only the results: the terms still to come only lower the score.
+  if (cannotEnterFullList(e, score)) return false;
 
   const OligoTextBuffer upperTextBuffer(e, *upper, true);
   const std::string_view upperText = upperTextBuffer.view();
