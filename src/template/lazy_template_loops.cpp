@@ -27,7 +27,8 @@ struct KeyHasher {
 
 LazyTemplateLoops::LazyTemplateLoops(const char* letters, std::int32_t length, std::int32_t window, float temperature,
                                      float saltConc, float okDG, bool rna)
-    : mLength(letters != nullptr && length > 0 ? length : 0),
+    : mStore(std::make_unique<HairpinStore>(true)),
+      mLength(letters != nullptr && length > 0 ? length : 0),
       mIndexWindow(window),
       mTemperature(temperature),
       mLoopScale(templateLoopScale(saltConc)),
@@ -58,16 +59,42 @@ LazyTemplateLoops::LazyTemplateLoops(const char* letters, std::int32_t length, s
   }
 }
 
+LazyTemplateLoops::~LazyTemplateLoops() = default;
+// The finder reads the circle's letters where they were: a moved object starts a new one.
+LazyTemplateLoops::LazyTemplateLoops(LazyTemplateLoops&& other) noexcept
+    : mChunk(other.mChunk),
+      mStore(std::move(other.mStore)),
+      mCircle(std::move(other.mCircle)),
+      mLength(other.mLength),
+      mWindow(other.mWindow),
+      mIndexWindow(other.mIndexWindow),
+      mTemperature(other.mTemperature),
+      mLoopScale(other.mLoopScale),
+      mStableEnough(other.mStableEnough),
+      mRNA(other.mRNA),
+      mChunks(std::move(other.mChunks)),
+      mTailChunk(other.mTailChunk),
+      mProofChunk(other.mProofChunk),
+      mFolded(other.mFolded),
+      mWindowsRun(other.mWindowsRun) {
+  other.mFinder.reset();
+  other.mFinderNext = -1;
+}
+
 template <class Take>
 void LazyTemplateLoops::runWindows(std::int64_t from, std::int64_t to, Take&& take) {
   if (from >= to) return;
-  WindowHairpinFinder finder(mCircle.data(), static_cast<std::int32_t>(mCircle.size()),
-                             static_cast<std::int16_t>(mWindow), mTemperature, mLoopScale, mRNA);
-  HairpinStore store(true);
+  // The finder reuses what neighbouring windows share: it goes on from where it stopped when
+  // the windows follow on, and starts afresh elsewhere.
+  if (!mFinder || mFinderNext != from)
+    mFinder = std::make_unique<WindowHairpinFinder>(mCircle.data(), static_cast<std::int32_t>(mCircle.size()),
+                                                    static_cast<std::int16_t>(mWindow), mTemperature, mLoopScale, mRNA);
+  mFinderNext = to;
+  HairpinStore& store = *mStore;
   const std::int64_t n = mLength;
   for (std::int64_t s = from; s < to; ++s) {
     ++mWindowsRun;
-    const int found = finder.find(store, static_cast<std::int32_t>(s));
+    const int found = mFinder->find(store, static_cast<std::int32_t>(s));
     for (int i = 0; i < found; ++i) {
       const HairpinRecord& r = store[i];
       if (!(r.dG < mStableEnough)) break;

@@ -30,12 +30,17 @@
 
 namespace tavrel {
 
+class HairpinStore;
+class WindowHairpinFinder;
+
 class LazyTemplateLoops {
  public:
   // The letters are borrowed. `window` is the window of the analysis (mTemplateWindowSize),
   // `okDG` the acceptable template loop dG (records are kept while below okDG + 2.0).
   LazyTemplateLoops(const char* letters, std::int32_t length, std::int32_t window, float temperature,
                     float saltConc, float okDG, bool rna);
+  ~LazyTemplateLoops();
+  LazyTemplateLoops(LazyTemplateLoops&&) noexcept;
 
   struct Entry {
     std::int64_t index;  // place in the list, relative (see above)
@@ -74,6 +79,9 @@ class LazyTemplateLoops {
   // chunk before (when found) instead of running those windows again.
   std::int64_t mChunk = 64;
 
+  std::unique_ptr<WindowHairpinFinder> mFinder;
+  std::int64_t mFinderNext = -1;  // the window the finder would take next
+  std::unique_ptr<HairpinStore> mStore;
   std::string mCircle;
   std::int32_t mLength = 0;
   std::int32_t mWindow = 0;        // letters of a window
