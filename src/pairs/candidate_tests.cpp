@@ -705,9 +705,20 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   return admitted;
 }
 
-std::int16_t pairScoreBeforeLoops(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length) {
+std::int16_t pairScoreOfTerms(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length,
+                              LoopTerm loops) {
   const SearchParameters& p = e.params();
   float score = (upper.mScore + lower.mScore) * 0.5f;
+  const LazyTemplateLoops* lazy = e.pairSearchCache().mLazyLoops;
+  if (loops == LoopTerm::kIfFound && lazy != nullptr &&
+      !lazy->found(upper.mPos, std::int64_t{lower.mPos} + lower.mLength - 1))
+    loops = LoopTerm::kLeftOut;
+  if (loops != LoopTerm::kLeftOut && e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
+    bool stop = true;
+    const float penalty = templateLoopPenalty(e, upper.mPos, upper.mLength, lower.mPos, lower.mLength, stop);
+    if (stop) return -1;
+    score -= cappedTerm(penalty, p.mMaxPenalty_TemplateLoopDG);
+  }
   const OligoTextBuffer upperTextBuffer(e, upper, true);
   const std::string_view upperText = upperTextBuffer.view();
   const OligoTextBuffer lowerTextBuffer(e, lower, false);

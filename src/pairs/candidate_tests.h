@@ -134,9 +134,13 @@ bool pairTermsNeverRaise(const SearchParameters& p);
 // The score stored for a mean of `upperScore` and `lowerScore` before any penalty, computed
 // as `pairTest` does.
 std::int16_t pairScoreBound(float upperScore, float lowerScore);
-// The score `pairTest` would store for the pair without its template loop term (which only
-// lowers a score), or -1 when the pair's dimer check rejects it: no more than this is stored.
-std::int16_t pairScoreBeforeLoops(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length);
+// The score `pairTest` would store for the pair from its oligos' scores as they stand, or -1
+// when the test rejects the pair (the dimer check, or a loop more stable than the limit).
+// The template loop term (which only lowers a score) is left out, or weighed, or weighed when
+// the loops found on demand are already found there. Nothing is counted or admitted.
+enum class LoopTerm { kLeftOut, kWeighed, kIfFound };
+std::int16_t pairScoreOfTerms(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length,
+                              LoopTerm loops);
 // Whether the result list is full (at least mMaxPair entries, and at least one) and, when it
 // is, its lowest score.
 bool fullListLowest(SearchExpert& e, std::int16_t& lowest);

@@ -230,11 +230,16 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       for (Node* l = firstLower; l != nullptr; l = l->mNext) {
         Oligo* L = l->mElement;
         if (std::int64_t{L->mPos} - U->mPos > maxProduct) break;
-        if (L->mDeferred == Oligo::kFailed || pairScoreBound(U->mScore, L->mScore) <= lowest ||
-            gatedLength(e, U, L, false) <= 0 || !inRegion(e, U, L))
+        const std::int32_t length = gatedLength(e, U, L, false);
+        if (L->mDeferred == Oligo::kFailed || pairScoreBound(U->mScore, L->mScore) <= lowest || length <= 0 ||
+            !inRegion(e, U, L))
           continue;
         if (U->mDeferred == Oligo::kPending) return true;
-        if (narrowDeferredTests(e, *L, false) && pairScoreBound(U->mScore, L->mScore) > lowest) return true;
+        if (!narrowDeferredTests(e, *L, false) || pairScoreBound(U->mScore, L->mScore) <= lowest) continue;
+        // Before the upper primer's false priming search, the pair's terms (the loops' where
+        // they are found already).
+        if (U->mDeferred != Oligo::kSitesPending || pairScoreOfTerms(e, *U, *L, length, LoopTerm::kIfFound) > lowest)
+          return true;
       }
       return false;
     };
@@ -274,9 +279,13 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
         // The lower primer's tests left for later, then every term but the template loops'
         // (whose loops may not be found yet): each may show that the pair cannot enter.
         if (!narrowDeferredTests(e, *L, false)) continue;
-        if (!(full && pairScoreBound(U->mScore, L->mScore) <= lowest) && !settleDeferredTests(e, *L, false)) continue;
-        const bool cannotEnter = full && (pairScoreBound(U->mScore, L->mScore) <= lowest ||
-                                          (hopeless.active() && pairScoreBeforeLoops(e, *U, *L, length) <= lowest));
+        // Before its false priming search, the pair's every term, the loops' included.
+        bool cannotEnter = full && pairScoreBound(U->mScore, L->mScore) <= lowest;
+        if (!cannotEnter && full && hopeless.active() && L->mDeferred == Oligo::kSitesPending)
+          cannotEnter = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed) <= lowest;
+        if (!cannotEnter && !settleDeferredTests(e, *L, false)) continue;
+        cannotEnter = cannotEnter || (full && (pairScoreBound(U->mScore, L->mScore) <= lowest ||
+                                               (hopeless.active() && pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut) <= lowest)));
         if (cannotEnter) {
           if (stopsLater) passedOver.push_back(L);
           else if (stopping && settleDeferredTests(e, *L, false)) ps.mStopInner = true;

@@ -162,6 +162,17 @@ void LazyTemplateLoops::inside(std::int64_t first, std::int64_t last, std::vecto
   for (std::int64_t k = mProofChunk; k < chunks; ++k) collect(k);
 }
 
+bool LazyTemplateLoops::found(std::int64_t first, std::int64_t last) const {
+  if (mChunks.empty() || first > last) return true;
+  const auto chunks = static_cast<std::int64_t>(mChunks.size());
+  const std::int64_t k1 = chunkOf(std::clamp<std::int64_t>(first - mWindow + 1, 0, mLength - 1));
+  std::int64_t k2 = chunkOf(std::clamp<std::int64_t>(last, 0, mLength - 1));
+  if (mFolded && k2 >= mProofChunk - 1) k2 = chunks - 1;
+  for (std::int64_t k = k1; k <= k2; ++k)
+    if (!mChunks[static_cast<std::size_t>(k)].found) return false;
+  return true;
+}
+
 std::vector<TemplateLoop> LazyTemplateLoops::all() {
   std::vector<TemplateLoop> records;
   for (std::int64_t k = 0; k < static_cast<std::int64_t>(mChunks.size()); ++k) {

@@ -50,6 +50,9 @@ class LazyTemplateLoops {
   // does not pass the template's end), by their place in the list.
   void inside(std::int64_t first, std::int64_t last, std::vector<Entry>& out);
 
+  // Whether `inside` would answer for that product without finding more windows.
+  bool found(std::int64_t first, std::int64_t last) const;
+
   // Every record, in the scan's order (finds every chunk).
   std::vector<TemplateLoop> all();
 
