@@ -263,6 +263,12 @@ TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
     t.strand.m3DimLim = -4.0f;
     t.strand.mDimLim = -6.0f;
     EXPECT_GT(expectSameDesign(letters.substr(0, 1500), t, "strict costly tests"), 0);
+    // Every template loop in a product weighs: the loops decide before the false priming.
+    t = s;
+    t.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
+    t.params.mOK_TemplateLoopDG = 0.0f;
+    t.params.mMaxPair = 3;
+    EXPECT_GT(expectSameDesign(letters.substr(0, 1500), t, "false priming, every loop weighs"), 0);
   }
   {
     // A negative weight lets a term raise a score: every pair is tested.
