@@ -705,13 +705,16 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   return admitted;
 }
 
+// Chunks of windows worth finding for a bound (about what one false priming search costs).
+constexpr std::int64_t kFewChunks = 1;
+
 std::int16_t pairScoreOfTerms(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length,
                               LoopTerm loops) {
   const SearchParameters& p = e.params();
   float score = (upper.mScore + lower.mScore) * 0.5f;
   const LazyTemplateLoops* lazy = e.pairSearchCache().mLazyLoops;
   if (loops == LoopTerm::kIfFound && lazy != nullptr &&
-      !lazy->found(upper.mPos, std::int64_t{lower.mPos} + lower.mLength - 1))
+      lazy->missing(upper.mPos, std::int64_t{lower.mPos} + lower.mLength - 1) > kFewChunks)
     loops = LoopTerm::kLeftOut;
   if (loops != LoopTerm::kLeftOut && e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
     bool stop = true;

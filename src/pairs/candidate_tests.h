@@ -137,7 +137,8 @@ std::int16_t pairScoreBound(float upperScore, float lowerScore);
 // The score `pairTest` would store for the pair from its oligos' scores as they stand, or -1
 // when the test rejects the pair (the dimer check, or a loop more stable than the limit).
 // The template loop term (which only lowers a score) is left out, or weighed, or weighed when
-// the loops found on demand are already found there. Nothing is counted or admitted.
+// the loops found on demand are found there already, but for a chunk or so. Nothing is
+// counted or admitted.
 enum class LoopTerm { kLeftOut, kWeighed, kIfFound };
 std::int16_t pairScoreOfTerms(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length,
                               LoopTerm loops);

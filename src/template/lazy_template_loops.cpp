@@ -162,15 +162,15 @@ void LazyTemplateLoops::inside(std::int64_t first, std::int64_t last, std::vecto
   for (std::int64_t k = mProofChunk; k < chunks; ++k) collect(k);
 }
 
-bool LazyTemplateLoops::found(std::int64_t first, std::int64_t last) const {
-  if (mChunks.empty() || first > last) return true;
+std::int64_t LazyTemplateLoops::missing(std::int64_t first, std::int64_t last) const {
+  if (mChunks.empty() || first > last) return 0;
   const auto chunks = static_cast<std::int64_t>(mChunks.size());
   const std::int64_t k1 = chunkOf(std::clamp<std::int64_t>(first - mWindow + 1, 0, mLength - 1));
   std::int64_t k2 = chunkOf(std::clamp<std::int64_t>(last, 0, mLength - 1));
   if (mFolded && k2 >= mProofChunk - 1) k2 = chunks - 1;
-  for (std::int64_t k = k1; k <= k2; ++k)
-    if (!mChunks[static_cast<std::size_t>(k)].found) return false;
-  return true;
+  std::int64_t count = 0;
+  for (std::int64_t k = k1; k <= k2; ++k) count += !mChunks[static_cast<std::size_t>(k)].found;
+  return count;
 }
 
 std::vector<TemplateLoop> LazyTemplateLoops::all() {

@@ -50,8 +50,8 @@ class LazyTemplateLoops {
   // does not pass the template's end), by their place in the list.
   void inside(std::int64_t first, std::int64_t last, std::vector<Entry>& out);
 
-  // Whether `inside` would answer for that product without finding more windows.
-  bool found(std::int64_t first, std::int64_t last) const;
+  // How many chunks of windows `inside` would still find for that product.
+  std::int64_t missing(std::int64_t first, std::int64_t last) const;
 
   // Every record, in the scan's order (finds every chunk).
   std::vector<TemplateLoop> all();
