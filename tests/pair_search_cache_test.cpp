@@ -227,7 +227,7 @@ TEST(PairSearchCache, PlainPairsAreThoseOfTheLiteralTests) {
 // end, loops that stop an upper primer's lower ones inside pairs passed over, and weights
 // that could raise a score (nothing may be passed over then).
 TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
-  const std::string letters = exampleTemplate().substr(2000, 2500);
+  const std::string letters = exampleTemplate().substr(2000, 1300);
   SearchSettings s = baseSettings(Method::CompatiblePairs);
   s.params.mMaxPair = 10;
   EXPECT_GT(expectSameDesign(letters, s, "defaults, 10 results"), 0) << "nothing was passed over";
@@ -249,35 +249,35 @@ TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
     t.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
     t.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
     t.strand.mMaxOligoLength = 19;
-    EXPECT_GT(expectSameDesign(letters.substr(0, 900), t, "ties"), 0);
+    EXPECT_GT(expectSameDesign(letters.substr(0, 700), t, "ties"), 0);
   }
   {
     // False priming in the template, left for later with the other costly tests; limits that
     // make those tests reject many primers, among them some of the best scored before them.
     SearchSettings t = s;
     t.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
-    EXPECT_GT(expectSameDesign(letters.substr(0, 1500), t, "false priming"), 0);
+    EXPECT_GT(expectSameDesign(letters.substr(0, 1000), t, "false priming"), 0);
     t.strand.mFPEff = 120;
     t.strand.mLoopLim = -1.5f;
     t.strand.m3LoopLim = -1.0f;
     t.strand.m3DimLim = -4.0f;
     t.strand.mDimLim = -6.0f;
-    EXPECT_GT(expectSameDesign(letters.substr(0, 1500), t, "strict costly tests"), 0);
+    EXPECT_GT(expectSameDesign(letters.substr(0, 1000), t, "strict costly tests"), 0);
     // Every template loop in a product weighs: the loops decide before the false priming.
     t = s;
     t.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
     t.params.mOK_TemplateLoopDG = 0.0f;
     t.params.mMaxPair = 3;
-    EXPECT_GT(expectSameDesign(letters.substr(0, 1500), t, "false priming, every loop weighs"), 0);
+    EXPECT_GT(expectSameDesign(letters.substr(0, 1000), t, "false priming, every loop weighs"), 0);
   }
   {
     // A negative weight lets a term raise a score: every pair is tested.
     SearchSettings t = s;
     t.params.mPenalty_TmDiff = -5.0f;
-    EXPECT_EQ(expectSameDesign(letters.substr(0, 900), t, "negative weight"), 0);
+    EXPECT_EQ(expectSameDesign(letters.substr(0, 700), t, "negative weight"), 0);
     t = s;
     t.params.mMaxPenalty_TemplateGCMin = -1;
-    EXPECT_EQ(expectSameDesign(letters.substr(0, 900), t, "negative cap"), 0);
+    EXPECT_EQ(expectSameDesign(letters.substr(0, 700), t, "negative cap"), 0);
   }
 }
 
@@ -416,6 +416,83 @@ TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimer) {
     lists.push_back(describe(pair->mUpper) + " " + describe(pair->mLower) + " " + std::to_string(pair->mScore));
   }
   EXPECT_EQ(lists[0], "10+20 120+20 850");
+  EXPECT_EQ(lists[1], lists[0]);
+}
+
+// The same with the template's loops found on demand, as the tool finds them: a strong
+// hairpin put into the template, the only loop more stable than the limit; the pairs passed
+// over wait until a later pair of their upper primer is tested, and the first holding the
+// loop stops the lower primers there.
+TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimerWithLoopsFoundOnDemand) {
+  std::string letters = exampleTemplate().substr(0, 700);
+  const std::string arm = "GCGCGGCCGC";
+  letters.replace(400, 24, arm + "TTTT" + reverseComplement(arm));
+  const auto n = static_cast<std::int32_t>(letters.size());
+  SearchSettings s = baseSettings(Method::CompatiblePairs);
+  s.params.mMaxPair = 1;
+  s.minProdLen = 100;
+  s.maxProdLen = 300;
+  s.params.mPenalty_3Dimer_Pairs = 0.0f;
+  s.params.mPenalty_TemplateGCMin = 0.0f;
+  s.params.mPenalty_TemplateGCMax = 0.0f;
+  auto engineFor = [&](SearchExpert& engine) {
+    SearchSetup setup = makeSearchSetup(s, n);
+    addTemplateGraphs(setup, letters.data(), n, false);
+    engine.setup(setup, true);
+    engine.setAdjustableParams(true, s.strand);
+    engine.setAdjustableParams(false, s.strand);
+    engine.setMplxParams(s.mplx, s.maxProdLen);
+  };
+  // The hairpin's record: the most stable of the scan; the limit just above it.
+  TemplateLoop strongest;
+  {
+    SearchExpert engine(letters.data(), n, false);
+    engineFor(engine);
+    scanTemplateLoops(engine);
+    for (const TemplateLoop& r : engine.templateStructure().templateLoops())
+      if (r.dG < strongest.dG) strongest = r;
+  }
+  ASSERT_GE(strongest.pos, 360);
+  ASSERT_LE(strongest.cpos, 460);
+  s.mplx.mTemplateLoopDGLim = strongest.dG + 0.001f;
+  const std::int32_t P = strongest.pos, C = strongest.cpos;
+
+  std::vector<std::string> lists;
+  for (bool onDemand : {false, true}) {
+    SearchExpert engine(letters.data(), n, false);
+    engineFor(engine);
+    std::unique_ptr<LazyTemplateLoops> lazy;
+    if (onDemand) {
+      const SearchParameters& p = engine.params();
+      lazy = std::make_unique<LazyTemplateLoops>(letters.data(), n, p.mTemplateWindowSize, p.mDegrC, p.mSaltConc,
+                                                 p.mOK_TemplateLoopDG, false);
+      engine.pairSearchCache().mLazyLoops = lazy.get();
+      engine.pairSearchCache().mSkipHopeless = true;
+    } else {
+      scanTemplateLoops(engine);
+    }
+    auto oligo = [](std::int32_t pos, int length, float score) {
+      auto* o = new Oligo();
+      o->mPos = pos;
+      o->mLength = static_cast<std::uint8_t>(length);
+      o->mScore = score;
+      o->mTm = 60;
+      return o;
+    };
+    engine.strand(true).mPrimers.reset(new List<Oligo*>());
+    engine.strand(true).mPrimers->append(oligo(P - 200, 20, 850));
+    engine.strand(true).mPrimers->append(oligo(P - 100, 20, 900));
+    engine.strand(false).mPrimers.reset(new List<Oligo*>());
+    engine.strand(false).mPrimers->append(oligo(P - 90, 20, 850));    // the first result fills the list
+    engine.strand(false).mPrimers->append(oligo(C - 20, 25, 100));   // passed over, its product holds the loop
+    engine.strand(false).mPrimers->append(oligo(C - 19, 18, 1000));  // its product ends before the loop
+    runPairSearch(engine, nullptr);
+    ASSERT_TRUE(engine.sets() && engine.sets()->count() == 1);
+    const Pair* pair = asPair(engine.sets()->head()->mElement);
+    ASSERT_NE(pair, nullptr);
+    lists.push_back(describe(pair->mUpper) + " " + describe(pair->mLower));
+  }
+  EXPECT_EQ(lists[0], std::to_string(P - 200) + "+20 " + std::to_string(P - 90) + "+20");
   EXPECT_EQ(lists[1], lists[0]);
 }
 

@@ -223,9 +223,9 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
     bool full = hopeless.active() && fullListLowest(e, lowest);
     // No lower primer can pair with this one into the list; or it failed tests left for
     // later (it is not one of the strand's primers). Before those tests are run, the lower
-    // primers it would pair with are looked at one by one (no pair to test, nothing to do).
-    // Once the upper primer's own hairpin and self-dimer tests are run, a lower primer's are run
-    // as well before the false priming search of the upper one is.
+    // primers it would pair with are looked at one by one (no pair to test, nothing to do);
+    // once its own hairpin and self-dimer tests are run, a lower primer's are run as well, and
+    // its false priming search waits until one pair still has a place.
     auto anyHopefulPair = [&] {
       for (Node* l = firstLower; l != nullptr; l = l->mNext) {
         Oligo* L = l->mElement;
@@ -276,16 +276,18 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
           continue;
         }
         if (hopelessPair && !stopping) continue;
-        // The lower primer's tests left for later, then every term but the template loops'
-        // (whose loops may not be found yet): each may show that the pair cannot enter.
+        // The lower primer's tests left for later, in two steps: its hairpin and self-dimer
+        // tests; then, when the pair's every term (its loops' included) still leaves it a
+        // place, its false priming search. Last, every term but the loops' (which the pair
+        // test weighs first) once its score is known: each may show that the pair cannot enter.
         if (!narrowDeferredTests(e, *L, false)) continue;
-        // Before its false priming search, the pair's every term, the loops' included.
         bool cannotEnter = full && pairScoreBound(U->mScore, L->mScore) <= lowest;
         if (!cannotEnter && full && hopeless.active() && L->mDeferred == Oligo::kSitesPending)
           cannotEnter = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed) <= lowest;
         if (!cannotEnter && !settleDeferredTests(e, *L, false)) continue;
-        cannotEnter = cannotEnter || (full && (pairScoreBound(U->mScore, L->mScore) <= lowest ||
-                                               (hopeless.active() && pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut) <= lowest)));
+        cannotEnter = cannotEnter ||
+                      (full && (pairScoreBound(U->mScore, L->mScore) <= lowest ||
+                                (hopeless.active() && pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut) <= lowest)));
         if (cannotEnter) {
           if (stopsLater) passedOver.push_back(L);
           else if (stopping && settleDeferredTests(e, *L, false)) ps.mStopInner = true;

@@ -1,5 +1,4 @@
 #include "search/oligo_tests.h"
-#include "search/oligo_scoring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "chem/nucleotides.h"
 #include "chem/pair_table.h"
 #include "chem/target_duplex.h"
+#include "search/oligo_scoring.h"
 
 namespace tavrel {
 
