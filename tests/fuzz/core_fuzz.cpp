@@ -245,12 +245,13 @@ struct PairInterruptingSink : ProgressSink {
   }
 };
 
-// A random oligo list in position order (positions may leave the template).
-OwnedList<Oligo*> randomOligos(Bytes& in, int32_t length) {
+// A random oligo list in position order (positions may leave the template), of fewer than
+// `most` oligos.
+OwnedList<Oligo*> randomOligos(Bytes& in, int32_t length, int most = 24) {
   if (in.below(6) == 0) return nullptr;
   OwnedList<Oligo*> list(new List<Oligo*>());
   int32_t pos = in.below(8) - 4;
-  for (int k = in.below(24); k > 0; --k) {
+  for (int k = in.below(most); k > 0; --k) {
     auto* o = new Oligo();
     pos += in.below(in.flag() ? 4 : 40);
     o->mPos = std::min(pos, length + 4);
@@ -330,11 +331,14 @@ void pairSearch(Bytes in) {
       scanTemplateLoops(engine);
     }
   }
+  // The nested search tries every outer pair with every inner one: shorter lists keep a
+  // sanitized unit within the time limit.
+  const int most = s.method == Method::NestedPrimers ? 9 : 24;
   for (bool upper : {true, false}) {
     StrandState& st = engine.strand(upper);
-    st.mPrimers = randomOligos(in, length);
-    st.mProbes = randomOligos(in, length);
-    if (p.mCover) st.mEarlierPrimers = randomOligos(in, length);
+    st.mPrimers = randomOligos(in, length, most);
+    st.mProbes = randomOligos(in, length, most);
+    if (p.mCover) st.mEarlierPrimers = randomOligos(in, length, most);
     if (asTheTool && st.mPrimers)
       for (auto* n = st.mPrimers->head(); n != nullptr; n = n->mNext)
         if (in.flag()) n->mElement->mDeferred = Oligo::kPending;
