@@ -333,7 +333,7 @@ void pairSearch(Bytes in) {
   }
   // The nested search tries every outer pair with every inner one: shorter lists keep a
   // sanitized unit within the time limit.
-  const int most = s.method == Method::NestedPrimers ? 9 : 24;
+  const int most = s.method == Method::NestedPrimers ? 7 : 24;
   for (bool upper : {true, false}) {
     StrandState& st = engine.strand(upper);
     st.mPrimers = randomOligos(in, length, most);
