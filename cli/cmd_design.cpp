@@ -144,9 +144,7 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   std::unique_ptr<LazyTemplateLoops> lazyLoops;
   if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
     if (engine.deferCostlyTests() && !job.drawing && !engine.params().mInverse) {
-      const SearchParameters& p = engine.params();
-      lazyLoops = std::make_unique<LazyTemplateLoops>(engine.sequence(), engine.sequenceLength(), p.mTemplateWindowSize,
-                                                      p.mDegrC, p.mSaltConc, p.mOK_TemplateLoopDG, engine.rna());
+      lazyLoops = templateLoopsOnDemand(engine);
       engine.pairSearchCache().mLazyLoops = lazyLoops.get();
     } else {
       scanTemplateLoops(engine);

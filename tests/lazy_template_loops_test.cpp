@@ -76,11 +76,6 @@ struct ScannedEngine {
     engine.setMplxParams(settings.mplx, settings.maxProdLen);
     if (scan) scanTemplateLoops(engine);
   }
-  LazyTemplateLoops lazy(const std::string& letters) const {
-    const SearchParameters& p = engine.params();
-    return LazyTemplateLoops(letters.data(), static_cast<std::int32_t>(letters.size()), p.mTemplateWindowSize, p.mDegrC,
-                             p.mSaltConc, p.mOK_TemplateLoopDG, engine.rna());
-  }
 };
 
 std::vector<std::string> described(std::span<const TemplateLoop> loops) {
@@ -107,15 +102,15 @@ TEST(LazyTemplateLoops, AllRecordsAreThoseOfTheScanInItsOrder) {
     SCOPED_TRACE("length " + std::to_string(k.letters.size()) + ", window " + std::to_string(k.c.window));
     const ScannedEngine scanned(k.letters, k.c, true);
     const std::vector<std::string> expected = described(scanned.engine.templateStructure().templateLoops());
-    LazyTemplateLoops fresh = scanned.lazy(k.letters);
-    EXPECT_EQ(described(fresh.all()), expected);
-    folded += fresh.foldsOverStart();
+    const auto fresh = templateLoopsOnDemand(scanned.engine);
+    EXPECT_EQ(described(fresh->all()), expected);
+    folded += fresh->foldsOverStart();
     // Chunks found out of order first, from products here and there.
-    LazyTemplateLoops scattered = scanned.lazy(k.letters);
+    const auto scattered = templateLoopsOnDemand(scanned.engine);
     std::vector<LazyTemplateLoops::Entry> entries;
     const auto n = static_cast<std::int64_t>(k.letters.size());
-    for (std::int64_t at : {n / 2, n - 1, std::int64_t{0}, n / 3}) scattered.inside(at, std::min(n - 1, at + 60), entries);
-    EXPECT_EQ(described(scattered.all()), expected);
+    for (std::int64_t at : {n / 2, n - 1, std::int64_t{0}, n / 3}) scattered->inside(at, std::min(n - 1, at + 60), entries);
+    EXPECT_EQ(described(scattered->all()), expected);
   }
   EXPECT_GT(folded, 3) << "no template folded a record back over its start";
 }
@@ -135,8 +130,8 @@ TEST(LazyTemplateLoops, PenaltiesAndStopsAreThoseOfTheWholeScan) {
     SCOPED_TRACE("round " + std::to_string(round));
     ScannedEngine whole(letters, c, true);
     ScannedEngine onDemand(letters, c, false);
-    LazyTemplateLoops lazy = onDemand.lazy(letters);
-    onDemand.engine.pairSearchCache().mLazyLoops = &lazy;
+    const auto lazy = templateLoopsOnDemand(onDemand.engine);
+    onDemand.engine.pairSearchCache().mLazyLoops = lazy.get();
     const auto n = static_cast<std::int32_t>(letters.size());
     for (int product = 0; product < 400; ++product) {
       const std::int32_t u = static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(n - 60));

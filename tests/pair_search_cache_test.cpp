@@ -3,6 +3,7 @@
 // (results, scores, GC, counters), for the enumerations and settings that take each path.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -107,16 +108,33 @@ std::string describe(const Oligo* o) {
   return std::to_string(o->mPos) + "+" + std::to_string(o->mLength);
 }
 
-// Searches both strands and runs the pair search with the work tables on or off.
-Outcome designWith(const std::string& letters, SearchSettings settings, bool tables,
-                   const std::string& savedForward = "", bool skipHopeless = false, bool defer = false) {
-  SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
-  SearchSetup setup = makeSearchSetup(settings, static_cast<std::int32_t>(letters.size()));
-  addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
+// Sets the engine up over its template with the settings: both strands' limits and the
+// multiplex parameters.
+void setUpEngine(SearchExpert& engine, const SearchSettings& settings) {
+  const std::int32_t n = engine.sequenceLength();
+  SearchSetup setup = makeSearchSetup(settings, n);
+  addTemplateGraphs(setup, engine.sequence(), n, false);
   engine.setup(setup, true);
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);
+}
+
+// A list oligo made by hand (Tm 60).
+Oligo* handMadeOligo(std::int32_t pos, int length, float score = 900) {
+  auto* o = new Oligo();
+  o->mPos = pos;
+  o->mLength = static_cast<std::uint8_t>(length);
+  o->mScore = score;
+  o->mTm = 60;
+  return o;
+}
+
+// Searches both strands and runs the pair search with the work tables on or off.
+Outcome designWith(const std::string& letters, SearchSettings settings, bool tables,
+                   const std::string& savedForward = "", bool skipHopeless = false, bool defer = false) {
+  SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+  setUpEngine(engine, settings);
   engine.pairSearchCache().mEnabled = tables;
   engine.pairSearchCache().mSkipHopeless = skipHopeless;
   engine.deferCostlyTests() = defer;
@@ -125,10 +143,7 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   std::unique_ptr<LazyTemplateLoops> lazy;
   if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
     if (defer) {
-      const SearchParameters& p = engine.params();
-      lazy = std::make_unique<LazyTemplateLoops>(letters.data(), static_cast<std::int32_t>(letters.size()),
-                                                 p.mTemplateWindowSize, p.mDegrC, p.mSaltConc, p.mOK_TemplateLoopDG,
-                                                 false);
+      lazy = templateLoopsOnDemand(engine);
       engine.pairSearchCache().mLazyLoops = lazy.get();
     } else {
       scanTemplateLoops(engine);
@@ -333,28 +348,15 @@ TEST(PairSearchCache, ProductWindowKeepsAPrimerOfNoLettersAtTheLongestProduct) {
     SearchSettings s = defaultSearchSettings();
     s.method = method;
     SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    SearchSetup setup = makeSearchSetup(s, static_cast<std::int32_t>(letters.size()));
-    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    engine.setup(setup, true);
-    engine.setAdjustableParams(true, s.strand);
-    engine.setAdjustableParams(false, s.strand);
-    engine.setMplxParams(s.mplx, s.maxProdLen);
-    auto oligo = [](std::int32_t pos, int length) {
-      auto* o = new Oligo();
-      o->mPos = pos;
-      o->mLength = static_cast<std::uint8_t>(length);
-      o->mScore = 900;
-      o->mTm = 60;
-      return o;
-    };
+    setUpEngine(engine, s);
     engine.strand(true).mPrimers.reset(new List<Oligo*>());
-    engine.strand(true).mPrimers->append(oligo(10, 20));
-    engine.strand(true).mPrimers->append(oligo(40, 20));
+    engine.strand(true).mPrimers->append(handMadeOligo(10, 20));
+    engine.strand(true).mPrimers->append(handMadeOligo(40, 20));
     engine.strand(false).mPrimers.reset(new List<Oligo*>());
-    engine.strand(false).mPrimers->append(oligo(10 + s.maxProdLen - 1, 0));
-    engine.strand(false).mPrimers->append(oligo(10 + s.maxProdLen, 0));
+    engine.strand(false).mPrimers->append(handMadeOligo(10 + s.maxProdLen - 1, 0));
+    engine.strand(false).mPrimers->append(handMadeOligo(10 + s.maxProdLen, 0));
     engine.strand(true).mProbes.reset(new List<Oligo*>());
-    engine.strand(true).mProbes->append(oligo(100, 20));
+    engine.strand(true).mProbes->append(handMadeOligo(100, 20));
     runPairSearch(engine, nullptr);
     const std::int32_t tests = engine.pairTests();
     engine.pairSearchCache().mEnabled = false;
@@ -367,53 +369,55 @@ TEST(PairSearchCache, ProductWindowKeepsAPrimerOfNoLettersAtTheLongestProduct) {
   }
 }
 
+// The stop fixtures below: one result, products of 100 to 300 letters, no dimer or GC term.
+SearchSettings stopFixtureSettings() {
+  SearchSettings s = baseSettings(Method::CompatiblePairs);
+  s.params.mMaxPair = 1;
+  s.minProdLen = 100;
+  s.maxProdLen = 300;
+  s.params.mPenalty_3Dimer_Pairs = 0.0f;
+  s.params.mPenalty_TemplateGCMin = 0.0f;
+  s.params.mPenalty_TemplateGCMax = 0.0f;
+  return s;
+}
+
+// Gives the strands these primers (position, length, score), runs the pair search and
+// describes its one result.
+std::string onlyPairOf(SearchExpert& engine, const std::vector<std::array<std::int32_t, 3>>& uppers,
+                       const std::vector<std::array<std::int32_t, 3>>& lowers, bool withScore) {
+  for (bool upper : {true, false}) {
+    engine.strand(upper).mPrimers.reset(new List<Oligo*>());
+    for (const auto& [pos, length, score] : upper ? uppers : lowers)
+      engine.strand(upper).mPrimers->append(handMadeOligo(pos, length, static_cast<float>(score)));
+  }
+  runPairSearch(engine, nullptr);
+  if (!engine.sets() || engine.sets()->count() != 1) return "not one result";
+  const Pair* pair = asPair(engine.sets()->head()->mElement);
+  if (pair == nullptr) return "not a pair";
+  return describe(pair->mUpper) + " " + describe(pair->mLower) + (withScore ? " " + std::to_string(pair->mScore) : "");
+}
+
 // A pair passed over still stops its upper primer's lower primers when a loop more stable than
 // the limit lies inside its product: here a later, shorter lower primer whose product ends
 // before the loop does would otherwise be tested and enter the list.
 TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimer) {
   const std::string letters = exampleTemplate().substr(0, 400);
+  const SearchSettings s = stopFixtureSettings();
   std::vector<std::string> lists;
   for (bool skip : {false, true}) {
-    SearchSettings s = baseSettings(Method::CompatiblePairs);
-    s.params.mMaxPair = 1;
-    s.minProdLen = 100;
-    s.maxProdLen = 300;
-    s.params.mPenalty_3Dimer_Pairs = 0.0f;
-    s.params.mPenalty_TemplateGCMin = 0.0f;
-    s.params.mPenalty_TemplateGCMax = 0.0f;
     SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    SearchSetup setup = makeSearchSetup(s, static_cast<std::int32_t>(letters.size()));
-    addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    engine.setup(setup, true);
-    engine.setAdjustableParams(true, s.strand);
-    engine.setAdjustableParams(false, s.strand);
-    engine.setMplxParams(s.mplx, s.maxProdLen);
+    setUpEngine(engine, s);
     engine.pairSearchCache().mSkipHopeless = skip;
-    auto oligo = [](std::int32_t pos, int length, float score) {
-      auto* o = new Oligo();
-      o->mPos = pos;
-      o->mLength = static_cast<std::uint8_t>(length);
-      o->mScore = score;
-      o->mTm = 60;
-      return o;
-    };
-    engine.strand(true).mPrimers.reset(new List<Oligo*>());
-    engine.strand(true).mPrimers->append(oligo(10, 20, 850));
-    engine.strand(true).mPrimers->append(oligo(50, 20, 900));
-    engine.strand(false).mPrimers.reset(new List<Oligo*>());
-    engine.strand(false).mPrimers->append(oligo(120, 20, 850));  // the first result fills the list
-    engine.strand(false).mPrimers->append(oligo(210, 25, 100));  // hopeless, its product holds the loop
-    engine.strand(false).mPrimers->append(oligo(211, 18, 1000));  // its product ends before the loop
     TemplateLoop loop;
     loop.pos = 60;
     loop.cpos = 232;
     loop.dG = -50.0f;
     engine.templateStructure().replaceTemplateLoops({loop});
-    runPairSearch(engine, nullptr);
-    ASSERT_TRUE(engine.sets() && engine.sets()->count() == 1);
-    const Pair* pair = asPair(engine.sets()->head()->mElement);
-    ASSERT_NE(pair, nullptr);
-    lists.push_back(describe(pair->mUpper) + " " + describe(pair->mLower) + " " + std::to_string(pair->mScore));
+    lists.push_back(onlyPairOf(engine, {{10, 20, 850}, {50, 20, 900}},
+                               {{120, 20, 850},     // the first result fills the list
+                                {210, 25, 100},     // hopeless, its product holds the loop
+                                {211, 18, 1000}},   // its product ends before the loop
+                               true));
   }
   EXPECT_EQ(lists[0], "10+20 120+20 850");
   EXPECT_EQ(lists[1], lists[0]);
@@ -428,26 +432,12 @@ TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimerWithLoopsFoundOnDem
   const std::string arm = "GCGCGGCCGC";
   letters.replace(400, 24, arm + "TTTT" + reverseComplement(arm));
   const auto n = static_cast<std::int32_t>(letters.size());
-  SearchSettings s = baseSettings(Method::CompatiblePairs);
-  s.params.mMaxPair = 1;
-  s.minProdLen = 100;
-  s.maxProdLen = 300;
-  s.params.mPenalty_3Dimer_Pairs = 0.0f;
-  s.params.mPenalty_TemplateGCMin = 0.0f;
-  s.params.mPenalty_TemplateGCMax = 0.0f;
-  auto engineFor = [&](SearchExpert& engine) {
-    SearchSetup setup = makeSearchSetup(s, n);
-    addTemplateGraphs(setup, letters.data(), n, false);
-    engine.setup(setup, true);
-    engine.setAdjustableParams(true, s.strand);
-    engine.setAdjustableParams(false, s.strand);
-    engine.setMplxParams(s.mplx, s.maxProdLen);
-  };
+  SearchSettings s = stopFixtureSettings();
   // The hairpin's record: the most stable of the scan; the limit just above it.
   TemplateLoop strongest;
   {
     SearchExpert engine(letters.data(), n, false);
-    engineFor(engine);
+    setUpEngine(engine, s);
     scanTemplateLoops(engine);
     for (const TemplateLoop& r : engine.templateStructure().templateLoops())
       if (r.dG < strongest.dG) strongest = r;
@@ -460,37 +450,20 @@ TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimerWithLoopsFoundOnDem
   std::vector<std::string> lists;
   for (bool onDemand : {false, true}) {
     SearchExpert engine(letters.data(), n, false);
-    engineFor(engine);
+    setUpEngine(engine, s);
     std::unique_ptr<LazyTemplateLoops> lazy;
     if (onDemand) {
-      const SearchParameters& p = engine.params();
-      lazy = std::make_unique<LazyTemplateLoops>(letters.data(), n, p.mTemplateWindowSize, p.mDegrC, p.mSaltConc,
-                                                 p.mOK_TemplateLoopDG, false);
+      lazy = templateLoopsOnDemand(engine);
       engine.pairSearchCache().mLazyLoops = lazy.get();
       engine.pairSearchCache().mSkipHopeless = true;
     } else {
       scanTemplateLoops(engine);
     }
-    auto oligo = [](std::int32_t pos, int length, float score) {
-      auto* o = new Oligo();
-      o->mPos = pos;
-      o->mLength = static_cast<std::uint8_t>(length);
-      o->mScore = score;
-      o->mTm = 60;
-      return o;
-    };
-    engine.strand(true).mPrimers.reset(new List<Oligo*>());
-    engine.strand(true).mPrimers->append(oligo(P - 200, 20, 850));
-    engine.strand(true).mPrimers->append(oligo(P - 100, 20, 900));
-    engine.strand(false).mPrimers.reset(new List<Oligo*>());
-    engine.strand(false).mPrimers->append(oligo(P - 90, 20, 850));    // the first result fills the list
-    engine.strand(false).mPrimers->append(oligo(C - 20, 25, 100));   // passed over, its product holds the loop
-    engine.strand(false).mPrimers->append(oligo(C - 19, 18, 1000));  // its product ends before the loop
-    runPairSearch(engine, nullptr);
-    ASSERT_TRUE(engine.sets() && engine.sets()->count() == 1);
-    const Pair* pair = asPair(engine.sets()->head()->mElement);
-    ASSERT_NE(pair, nullptr);
-    lists.push_back(describe(pair->mUpper) + " " + describe(pair->mLower));
+    lists.push_back(onlyPairOf(engine, {{P - 200, 20, 850}, {P - 100, 20, 900}},
+                               {{P - 90, 20, 850},    // the first result fills the list
+                                {C - 20, 25, 100},    // passed over, its product holds the loop
+                                {C - 19, 18, 1000}},  // its product ends before the loop
+                               false));
   }
   EXPECT_EQ(lists[0], std::to_string(P - 200) + "+20 " + std::to_string(P - 90) + "+20");
   EXPECT_EQ(lists[1], lists[0]);
@@ -518,11 +491,7 @@ TEST(DeferredOligoTests, SettledListsAreThoseOfTheFullBattery) {
     std::size_t failed = 0;
     for (bool defer : {false, true}) {
       SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
-      SearchSetup setup = makeSearchSetup(s, static_cast<std::int32_t>(letters.size()));
-      addTemplateGraphs(setup, letters.data(), static_cast<std::int32_t>(letters.size()), false);
-      engine.setup(setup, true);
-      engine.setAdjustableParams(true, s.strand);
-      engine.setAdjustableParams(false, s.strand);
+      setUpEngine(engine, s);
       engine.deferCostlyTests() = defer;
       for (bool upper : {true, false}) {
         searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);

@@ -82,10 +82,11 @@ bool inRegion(const SearchExpert& e, const Oligo* U, const Oligo* L) {
 // `PairSearchCache::mSkipHopeless`). Once the list is full, a pair whose score bound is not
 // above the list's lowest score changes nothing when tested, except for one thing: its test
 // stops the lower primers of its upper one when a template loop more stable than the
-// multiplex limit lies inside its product. So a passed-over pair still stops them when such
-// a loop lies inside: the loops below the limit are kept by first letter with the least last
-// letter among them and those after, and a product from u to `last` holds one exactly when
-// that least last letter from u on is at most `last`.
+// multiplex limit lies inside its product. That matters only when a later pair of the same
+// upper primer is tested, so the pairs passed over wait until one is (`passedOverStops`). A
+// product from u to `last` holds such a loop exactly when the least last letter of those loops
+// that start at u or after is at most `last`: from the engine's loops, kept by first letter
+// with that least last letter; from loops found on demand, among those of the products asked.
 class HopelessPairs {
  public:
   HopelessPairs(SearchExpert& e, const List<Oligo*>& uppers, const List<Oligo*>& lowers, bool inverse) {
@@ -108,12 +109,10 @@ class HopelessPairs {
     mLazy = cache.mLazyLoops;
     mLimit = e.mplxParams().mTemplateLoopDGLim;
     mLoopsOn = e.subsearchOn(Subsearch::HighSecondaryStructureRegions);
-    mMaxProduct = e.params().mMaxProdLen;
     if (mLoopsOn && mLazy == nullptr) {
-      const float limit = mLimit;
       std::vector<std::pair<std::int32_t, std::int32_t>> stops;
       for (const TemplateLoop& r : e.templateStructure().templateLoops())
-        if (r.dG < limit) stops.emplace_back(r.pos, r.cpos);
+        if (r.dG < mLimit) stops.emplace_back(r.pos, r.cpos);
       std::sort(stops.begin(), stops.end());
       mStopPos.resize(stops.size());
       mStopLeastLast.resize(stops.size());
@@ -148,32 +147,35 @@ class HopelessPairs {
     return mBest.empty() ? -std::numeric_limits<float>::max() : mBest.front().second;
   }
 
-  // Whether the loops are found on demand (then `passedOverStops` tells the stops).
-  bool lazyStops() const { return mActive && mLoopsOn && mLazy != nullptr; }
-
-  // Loops found on demand: whether one of the pairs of the upper primer at `pos` with these
-  // lower primers, passed over in this order, stops the lower primers: the first whose
-  // product holds a loop more stable than the limit and whose lower primer is one of the
-  // strand's primers.
+  // Whether one of the pairs of the upper primer at `pos` with these lower primers, passed
+  // over in this order, stops the lower primers: the first whose product holds a loop more
+  // stable than the limit and whose lower primer is one of the strand's primers.
   bool passedOverStops(SearchExpert& e, std::int32_t pos, const std::vector<Oligo*>& lowers) {
+    if (!mLoopsOn || lowers.empty()) return false;
     std::int64_t last = -1;
     for (const Oligo* L : lowers) last = std::max(last, std::int64_t{L->mPos} + L->mLength - 1);
-    std::int64_t least = INT64_MAX;
-    mLazy->inside(pos, last, mLazyInside);
-    for (const LazyTemplateLoops::Entry& entry : mLazyInside)
-      if (entry.record->dG < mLimit) least = std::min<std::int64_t>(least, entry.record->cpos);
+    const std::int64_t least = leastStopLast(pos, last);
     for (Oligo* L : lowers)
       if (std::int64_t{L->mPos} + L->mLength - 1 >= least && settleDeferredTests(e, *L, false)) return true;
     return false;
   }
 
-  // The least last letter of the stopping loops that start at `pos` or after.
-  std::int32_t leastStopLast(std::int32_t pos) const {
+ private:
+  // The least last letter of the stopping loops that start at `pos` or after (of those found
+  // on demand, of those that end at `last` or before: later ones lie in no product asked).
+  std::int64_t leastStopLast(std::int32_t pos, std::int64_t last) {
+    std::int64_t least = INT64_MAX;
+    if (mLazy != nullptr) {
+      mLazy->inside(pos, last, mLazyInside);
+      for (const LazyTemplateLoops::Entry& entry : mLazyInside)
+        if (entry.record->dG < mLimit) least = std::min<std::int64_t>(least, entry.record->cpos);
+      return least;
+    }
     const auto at = std::lower_bound(mStopPos.begin(), mStopPos.end(), pos);
-    return at == mStopPos.end() ? INT32_MAX : mStopLeastLast[static_cast<std::size_t>(at - mStopPos.begin())];
+    if (at != mStopPos.end()) least = mStopLeastLast[static_cast<std::size_t>(at - mStopPos.begin())];
+    return least;
   }
 
- private:
   float scoreOf(std::size_t k) const {
     const float s = mLowers[k]->mScore;
     return s == s ? s : -std::numeric_limits<float>::max();
@@ -183,7 +185,6 @@ class HopelessPairs {
   bool mLoopsOn = false;
   LazyTemplateLoops* mLazy = nullptr;
   float mLimit = 0.0f;
-  std::int64_t mMaxProduct = 0;
   std::vector<LazyTemplateLoops::Entry> mLazyInside;
   std::vector<const Oligo*> mLowers;
   std::size_t mFirst = 0, mEnd = 0;
@@ -254,10 +255,8 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       progress.step();
       continue;
     }
-    // Loops found on demand: whether a pair passed over stops the lower primers matters only
-    // when a pair after it is tested, so those pairs wait (`passedOver`) until one is.
-    const bool stopsLater = hopeless.lazyStops();
-    const std::int32_t stopLast = hopeless.active() && !stopsLater ? hopeless.leastStopLast(U->mPos) : INT32_MAX;
+    // Whether a pair passed over stops the lower primers matters only when a pair after it is
+    // tested, so those pairs wait (`passedOver`) until one is.
     passedOver.clear();
     for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext) {
       if (e.interrupted()) return;
@@ -267,42 +266,33 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);
       if (length > 0 && inRegion(e, u->mElement, l->mElement)) {
         Oligo* L = l->mElement;
-        const bool hopelessPair = full && pairScoreBound(U->mScore, L->mScore) <= lowest;
-        const bool stopping = std::int64_t{L->mPos} + L->mLength - 1 >= stopLast;
-        // A pair passed over still stops the lower primers at a too-stable loop, when its
-        // lower primer is one of the strand's primers.
-        if (hopelessPair && stopsLater) {
+        // Each step may show that the pair cannot enter: the bound of the primer scores; the
+        // lower primer's hairpin and self-dimer tests left for later; before its false priming
+        // search, the pair's every term (its loops' included); once its score is known, every
+        // term but the loops' (which the pair test weighs first).
+        auto boundTooLow = [&] { return full && pairScoreBound(U->mScore, L->mScore) <= lowest; };
+        bool cannotEnter = boundTooLow();
+        if (!cannotEnter) {
+          if (!narrowDeferredTests(e, *L, false)) continue;
+          cannotEnter = boundTooLow() || (full && L->mDeferred == Oligo::kSitesPending &&
+                                          pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed) <= lowest);
+        }
+        if (!cannotEnter) {
+          if (!settleDeferredTests(e, *L, false)) continue;
+          cannotEnter = boundTooLow() || (full && pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut) <= lowest);
+        }
+        if (cannotEnter) {
           passedOver.push_back(L);
           continue;
         }
-        if (hopelessPair && !stopping) continue;
-        // The lower primer's tests left for later, in two steps: its hairpin and self-dimer
-        // tests; then, when the pair's every term (its loops' included) still leaves it a
-        // place, its false priming search. Last, every term but the loops' (which the pair
-        // test weighs first) once its score is known: each may show that the pair cannot enter.
-        if (!narrowDeferredTests(e, *L, false)) continue;
-        bool cannotEnter = full && pairScoreBound(U->mScore, L->mScore) <= lowest;
-        if (!cannotEnter && full && hopeless.active() && L->mDeferred == Oligo::kSitesPending)
-          cannotEnter = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed) <= lowest;
-        if (!cannotEnter && !settleDeferredTests(e, *L, false)) continue;
-        cannotEnter = cannotEnter ||
-                      (full && (pairScoreBound(U->mScore, L->mScore) <= lowest ||
-                                (hopeless.active() && pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut) <= lowest)));
-        if (cannotEnter) {
-          if (stopsLater) passedOver.push_back(L);
-          else if (stopping && settleDeferredTests(e, *L, false)) ps.mStopInner = true;
-        } else {
-          // A pair is tested: the pairs passed over before it may have stopped the lower primers.
-          if (stopsLater && !passedOver.empty()) {
-            if (hopeless.passedOverStops(e, U->mPos, passedOver)) {
-              ps.mStopInner = true;
-              break;
-            }
-            passedOver.clear();
-          }
-          pairTest(e, U, L, length);
-          if (hopeless.active()) full = fullListLowest(e, lowest);
+        // A pair is tested: the pairs passed over before it may have stopped the lower primers.
+        if (hopeless.passedOverStops(e, U->mPos, passedOver)) {
+          ps.mStopInner = true;
+          break;
         }
+        passedOver.clear();
+        pairTest(e, U, L, length);
+        if (hopeless.active()) full = fullListLowest(e, lowest);
       }
       if (ps.mStopInner) break;
     }

@@ -18,10 +18,16 @@ namespace tavrel {
 
 float roundToTenths(float v) { return roundHalfAway(10.0f * v) / 10.0f; }
 
-void countSubsearchPass(StrandState& st, Subsearch s, int by) {
-  const int i = subsearchIndex(s);
+namespace {
+
+// Raises the strand's counter at index i (a sub-search's code), when there is one.
+void countPassAt(StrandState& st, int i, int by) {
   if (i >= 0 && static_cast<std::size_t>(i) < st.mSubsearchHits.size()) st.mSubsearchHits[static_cast<std::size_t>(i)] += by;
 }
+
+}  // namespace
+
+void countSubsearchPass(StrandState& st, Subsearch s, int by) { countPassAt(st, subsearchIndex(s), by); }
 
 SubsearchSnapshot subsearchSnapshot(const SearchExpert& e) {
   SubsearchSnapshot s;
@@ -608,9 +614,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   }
   auto on = [&](Subsearch s) { return snapshot->has(s); };
   auto passed = [&](Subsearch s) {
-    const int i = snapshot->index[static_cast<std::size_t>(s)];
-    if (i >= 0 && static_cast<std::size_t>(i) < st.mSubsearchHits.size())
-      st.mSubsearchHits[static_cast<std::size_t>(i)] += dual ? dual->alive() : 1;
+    countPassAt(st, snapshot->index[static_cast<std::size_t>(s)], dual ? dual->alive() : 1);
   };
   DiagonalPairing pairing;
   CandidateEnds ends{upper, upper ? pos : pos + len - 1, upper ? pos + len - 1 : pos, &pairing};

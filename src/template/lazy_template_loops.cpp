@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "search/search_expert.h"
 #include "template/window_hairpins.h"
 
 namespace tavrel {
 
-namespace {
-
-struct Key {
-  std::int32_t pos, cpos;
-  std::int16_t len;
-  bool operator==(const Key&) const = default;
-};
-struct KeyHasher {
-  std::size_t operator()(const Key& k) const noexcept {
-    std::size_t h = static_cast<std::uint32_t>(k.pos);
-    h = h * 1000003u ^ static_cast<std::uint32_t>(k.cpos);
-    h = h * 1000003u ^ static_cast<std::uint16_t>(k.len);
-    return h;
-  }
-};
-
-}  // namespace
 
 LazyTemplateLoops::LazyTemplateLoops(const char* letters, std::int32_t length, std::int32_t window, float temperature,
                                      float saltConc, float okDG, bool rna)
@@ -60,27 +44,6 @@ LazyTemplateLoops::LazyTemplateLoops(const char* letters, std::int32_t length, s
 }
 
 LazyTemplateLoops::~LazyTemplateLoops() = default;
-// The finder reads the circle's letters where they were: a moved object starts a new one.
-LazyTemplateLoops::LazyTemplateLoops(LazyTemplateLoops&& other) noexcept
-    : mChunk(other.mChunk),
-      mStore(std::move(other.mStore)),
-      mCircle(std::move(other.mCircle)),
-      mLength(other.mLength),
-      mWindow(other.mWindow),
-      mIndexWindow(other.mIndexWindow),
-      mTemperature(other.mTemperature),
-      mLoopScale(other.mLoopScale),
-      mStableEnough(other.mStableEnough),
-      mRNA(other.mRNA),
-      mChunks(std::move(other.mChunks)),
-      mTailChunk(other.mTailChunk),
-      mProofChunk(other.mProofChunk),
-      mFolded(other.mFolded),
-      mWindowsRun(other.mWindowsRun) {
-  other.mFinder.reset();
-  other.mFinderNext = -1;
-}
-
 template <class Take>
 void LazyTemplateLoops::runWindows(std::int64_t from, std::int64_t to, Take&& take) {
   if (from >= to) return;
@@ -95,18 +58,7 @@ void LazyTemplateLoops::runWindows(std::int64_t from, std::int64_t to, Take&& ta
   for (std::int64_t s = from; s < to; ++s) {
     ++mWindowsRun;
     const int found = mFinder->find(store, static_cast<std::int32_t>(s));
-    for (int i = 0; i < found; ++i) {
-      const HairpinRecord& r = store[i];
-      if (!(r.dG < mStableEnough)) break;
-      TemplateLoop loop;
-      loop.pos = static_cast<std::int32_t>(s + r.pos >= n ? s + r.pos - n : s + r.pos);
-      loop.cpos = static_cast<std::int32_t>(s + r.cpos >= n ? s + r.cpos - n : s + r.cpos);
-      loop.len = r.span;
-      loop.bp = r.pairs;
-      loop.dG = r.dG;
-      loop.Tm = r.Tm;
-      take(loop, s);
-    }
+    for (int i = 0; i < found && store[i].dG < mStableEnough; ++i) take(templateLoopOf(store[i], s, n), s);
   }
 }
 
@@ -116,37 +68,42 @@ void LazyTemplateLoops::find(std::int64_t k) {
   const std::int64_t first = k * mChunk;
   const std::int64_t end = std::min<std::int64_t>(first + mChunk, mLength);
   // What the list holds before this chunk's first window, as far as its records can meet it.
-  std::unordered_set<Key, KeyHasher> present;
-  auto keep = [&](const TemplateLoop& l, std::int64_t) { present.insert(Key{l.pos, l.cpos, l.len}); };
+  std::unordered_set<TemplateLoopKey, TemplateLoopKeyHash> present;
+  auto keep = [&](const TemplateLoop& l, std::int64_t) { present.insert(TemplateLoopKey::of(l)); };
   const std::int64_t lookback = std::max<std::int64_t>(0, first - mWindow + 1);
   // The windows before come from the chunk before when it was found (and reaches back far
   // enough), else they are run again.
   const Chunk* before = k > 0 ? &mChunks[static_cast<std::size_t>(k - 1)] : nullptr;
   if (before != nullptr && before->found && first - before->lastWindowsFrom >= 0 && before->lastWindowsFrom <= lookback) {
-    for (const auto& key : before->lastWindowsKeys) present.insert(Key{key.pos, key.cpos, key.len});
+    present.insert(before->lastWindowsKeys.begin(), before->lastWindowsKeys.end());
   } else {
     runWindows(lookback, first, keep);
   }
   if (end - 1 >= std::int64_t{mLength} - mWindow + 1) runWindows(0, std::min<std::int64_t>(mWindow, lookback), keep);
   chunk.lastWindowsFrom = std::max<std::int64_t>(first, end - mWindow + 1);
   runWindows(first, end, [&](const TemplateLoop& l, std::int64_t s) {
-    if (s >= chunk.lastWindowsFrom) chunk.lastWindowsKeys.push_back(l);
-    if (!present.insert(Key{l.pos, l.cpos, l.len}).second) return;
+    if (s >= chunk.lastWindowsFrom) chunk.lastWindowsKeys.push_back(TemplateLoopKey::of(l));
+    if (!present.insert(TemplateLoopKey::of(l)).second) return;
     chunk.records.push_back(l);
     if (l.pos < s || l.cpos < s) mFolded = true;
   });
   chunk.found = true;
 }
 
+LazyTemplateLoops::ChunkRange LazyTemplateLoops::chunksFor(std::int64_t first, std::int64_t last) const {
+  ChunkRange r;
+  r.first = chunkOf(std::clamp<std::int64_t>(first - mWindow + 1, 0, mLength - 1));
+  r.last = chunkOf(std::clamp<std::int64_t>(last, 0, mLength - 1));
+  // Next to or among the chunks found up to the end: every chunk to the end, numbered exactly.
+  r.throughEnd = mFolded && r.last >= mProofChunk - 1;
+  if (r.throughEnd) r.last = static_cast<std::int64_t>(mChunks.size()) - 1;
+  return r;
+}
+
 void LazyTemplateLoops::inside(std::int64_t first, std::int64_t last, std::vector<Entry>& out) {
   out.clear();
   if (mChunks.empty() || first > last) return;
-  const auto chunks = static_cast<std::int64_t>(mChunks.size());
-  const std::int64_t k1 = chunkOf(std::clamp<std::int64_t>(first - mWindow + 1, 0, mLength - 1));
-  std::int64_t k2 = chunkOf(std::clamp<std::int64_t>(last, 0, mLength - 1));
-  // Next to or among the chunks found up to the end: every chunk to the end, numbered exactly.
-  const bool throughEnd = mFolded && k2 >= mProofChunk - 1;
-  if (throughEnd) k2 = chunks - 1;
+  const ChunkRange range = chunksFor(first, last);
   std::int64_t index = 0;
   auto collect = [&](std::int64_t k) {
     find(k);
@@ -155,22 +112,25 @@ void LazyTemplateLoops::inside(std::int64_t first, std::int64_t last, std::vecto
       ++index;
     }
   };
-  for (std::int64_t k = k1; k <= k2; ++k) collect(k);
-  if (throughEnd || !mFolded) return;
+  for (std::int64_t k = range.first; k <= range.last; ++k) collect(k);
+  if (range.throughEnd || !mFolded) return;
   // The records folded back over the start: at least a comparison window further on.
   index += mIndexWindow;
-  for (std::int64_t k = mProofChunk; k < chunks; ++k) collect(k);
+  for (std::int64_t k = mProofChunk; k < static_cast<std::int64_t>(mChunks.size()); ++k) collect(k);
 }
 
 std::int64_t LazyTemplateLoops::missing(std::int64_t first, std::int64_t last) const {
   if (mChunks.empty() || first > last) return 0;
-  const auto chunks = static_cast<std::int64_t>(mChunks.size());
-  const std::int64_t k1 = chunkOf(std::clamp<std::int64_t>(first - mWindow + 1, 0, mLength - 1));
-  std::int64_t k2 = chunkOf(std::clamp<std::int64_t>(last, 0, mLength - 1));
-  if (mFolded && k2 >= mProofChunk - 1) k2 = chunks - 1;
+  const ChunkRange range = chunksFor(first, last);
   std::int64_t count = 0;
-  for (std::int64_t k = k1; k <= k2; ++k) count += !mChunks[static_cast<std::size_t>(k)].found;
+  for (std::int64_t k = range.first; k <= range.last; ++k) count += !mChunks[static_cast<std::size_t>(k)].found;
   return count;
+}
+
+std::unique_ptr<LazyTemplateLoops> templateLoopsOnDemand(const SearchExpert& e) {
+  const SearchParameters& p = e.params();
+  return std::make_unique<LazyTemplateLoops>(e.sequence(), e.sequenceLength(), p.mTemplateWindowSize, p.mDegrC,
+                                             p.mSaltConc, p.mOK_TemplateLoopDG, e.rna());
 }
 
 std::vector<TemplateLoop> LazyTemplateLoops::all() {

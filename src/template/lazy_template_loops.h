@@ -31,6 +31,7 @@
 namespace tavrel {
 
 class HairpinStore;
+class SearchExpert;
 class WindowHairpinFinder;
 
 class LazyTemplateLoops {
@@ -40,7 +41,9 @@ class LazyTemplateLoops {
   LazyTemplateLoops(const char* letters, std::int32_t length, std::int32_t window, float temperature,
                     float saltConc, float okDG, bool rna);
   ~LazyTemplateLoops();
-  LazyTemplateLoops(LazyTemplateLoops&&) noexcept;
+  // The window finder reads the letters where this object keeps them.
+  LazyTemplateLoops(const LazyTemplateLoops&) = delete;
+  LazyTemplateLoops& operator=(const LazyTemplateLoops&) = delete;
 
   struct Entry {
     std::int64_t index;  // place in the list, relative (see above)
@@ -68,8 +71,14 @@ class LazyTemplateLoops {
     // Every record (new or not) of the chunk's windows from lastWindowsFrom on: what the next
     // chunk's first windows may find again.
     std::int64_t lastWindowsFrom = 0;
-    std::vector<TemplateLoop> lastWindowsKeys;
+    std::vector<TemplateLoopKey> lastWindowsKeys;
   };
+  // The chunks `inside` reads for a product (all of them to the end when throughEnd).
+  struct ChunkRange {
+    std::int64_t first = 0, last = -1;
+    bool throughEnd = false;
+  };
+  ChunkRange chunksFor(std::int64_t first, std::int64_t last) const;
   void find(std::int64_t chunk);
   // Runs the finder on windows [from, to) and hands each stable enough record, in template
   // coordinates, to `take`.
@@ -99,5 +108,9 @@ class LazyTemplateLoops {
   bool mFolded = false;
   std::int64_t mWindowsRun = 0;
 };
+
+// The template loops of the engine's template, found on demand with its conditions (window,
+// temperature, salt, acceptable dG, RNA) as scanTemplateLoops would find them.
+std::unique_ptr<LazyTemplateLoops> templateLoopsOnDemand(const SearchExpert& e);
 
 }  // namespace tavrel

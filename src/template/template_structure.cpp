@@ -17,14 +17,25 @@ namespace tavrel {
 
 // ---- the loop list ----
 
-std::size_t TemplateStructure::KeyHash::operator()(const Key& k) const noexcept {
+std::size_t TemplateLoopKeyHash::operator()(const TemplateLoopKey& k) const noexcept {
   const std::uint64_t a = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.pos)) << 32) |
                           static_cast<std::uint32_t>(k.cpos);
   return std::hash<std::uint64_t>{}(a * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint16_t>(k.len));
 }
 
+TemplateLoop templateLoopOf(const HairpinRecord& r, std::int64_t start, std::int64_t n) {
+  TemplateLoop loop;
+  loop.pos = static_cast<std::int32_t>(start + r.pos >= n ? start + r.pos - n : start + r.pos);
+  loop.cpos = static_cast<std::int32_t>(start + r.cpos >= n ? start + r.cpos - n : start + r.cpos);
+  loop.len = r.span;
+  loop.bp = r.pairs;
+  loop.dG = r.dG;
+  loop.Tm = r.Tm;
+  return loop;
+}
+
 bool TemplateStructure::addTemplateLoop(const TemplateLoop& loop) {
-  if (!mKeys.insert(keyOf(loop)).second) return false;
+  if (!mKeys.insert(TemplateLoopKey::of(loop)).second) return false;
   if (mTemplateLoopCapacity == 0) {
     mTemplateLoopCapacity = kInitialCapacity;
     mTemplateLoops.reserve(static_cast<std::size_t>(mTemplateLoopCapacity));
@@ -44,7 +55,7 @@ void TemplateStructure::replaceTemplateLoops(std::vector<TemplateLoop> loops) {
   mKeys.clear();
   for (TemplateLoop& l : mTemplateLoops) {
     l.mark = 0;
-    mKeys.insert(keyOf(l));
+    mKeys.insert(TemplateLoopKey::of(l));
   }
   mTemplateLoopCapacity = mTemplateLoops.empty() ? kInitialCapacity : templateLoopCount();
 }
@@ -142,14 +153,7 @@ bool scanTemplateLoops(SearchExpert& e) {
     for (int i = 0; i < found; ++i) {
       const HairpinRecord& r = store[i];
       if (!(r.dG < stableEnough)) break;
-      TemplateLoop loop;
-      loop.pos = s + r.pos >= n ? s + r.pos - n : s + r.pos;
-      loop.cpos = s + r.cpos >= n ? s + r.cpos - n : s + r.cpos;
-      loop.len = r.span;
-      loop.bp = r.pairs;
-      loop.dG = r.dG;
-      loop.Tm = r.Tm;
-      ts.addTemplateLoop(loop);
+      ts.addTemplateLoop(templateLoopOf(r, s, n));
     }
   }
   return true;

@@ -21,6 +21,7 @@ namespace tavrel {
 
 class BitArray;
 class SearchExpert;
+struct HairpinRecord;
 
 // A hairpin of a template window in template coordinates: the stem pairs pos + k with
 // cpos - k for k < len.
@@ -35,6 +36,22 @@ struct TemplateLoop {
   // the record is stored.
   std::uintptr_t mark = 0;
 };
+
+// What makes two records the same loop for the list: pos, cpos and len.
+struct TemplateLoopKey {
+  std::int32_t pos, cpos;
+  std::int16_t len;
+  bool operator==(const TemplateLoopKey&) const = default;
+  static TemplateLoopKey of(const TemplateLoop& l) { return TemplateLoopKey{l.pos, l.cpos, l.len}; }
+};
+struct TemplateLoopKeyHash {
+  std::size_t operator()(const TemplateLoopKey& k) const noexcept;
+};
+
+// The record of hairpin `r` found in the window starting at `start` of a template of `n`
+// letters read as a circle: its positions moved to template coordinates (folded back over
+// the start when they pass the end).
+TemplateLoop templateLoopOf(const HairpinRecord& r, std::int64_t start, std::int64_t n);
 
 // The engine's template-structure state: the bounds of the last scan and the loop list.
 //
@@ -67,21 +84,11 @@ class TemplateStructure {
   void clearTemplateLoops();
 
  private:
-  struct Key {
-    std::int32_t pos, cpos;
-    std::int16_t len;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept;
-  };
-  static Key keyOf(const TemplateLoop& l) { return Key{l.pos, l.cpos, l.len}; }
-
   std::vector<TemplateLoop> mTemplateLoops;
   std::int32_t mTemplateLoopCapacity = 0;
   // (pos, cpos, len) of every record, so that a scan that finds a hairpin again from many
   // windows tests for it in constant time.
-  std::unordered_set<Key, KeyHash> mKeys;
+  std::unordered_set<TemplateLoopKey, TemplateLoopKeyHash> mKeys;
 };
 
 // Loop scale of the hairpin searches for a salt concentration in mM (see hairpinLoopScale).

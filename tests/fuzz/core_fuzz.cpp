@@ -323,9 +323,7 @@ void pairSearch(Bytes in) {
   engine.deferCostlyTests() = asTheTool;
   if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
     if (asTheTool) {
-      const SearchParameters& q = engine.params();
-      lazy = std::make_unique<LazyTemplateLoops>(templ.data(), length, q.mTemplateWindowSize, q.mDegrC, q.mSaltConc,
-                                                 q.mOK_TemplateLoopDG, false);
+      lazy = templateLoopsOnDemand(engine);
       engine.pairSearchCache().mLazyLoops = lazy.get();
     } else {
       scanTemplateLoops(engine);
