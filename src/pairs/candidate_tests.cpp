@@ -667,6 +667,36 @@ float loopPrimersPenalty(const SearchParameters& p, float d) {
 
 // ---- the candidate tests ----
 
+namespace {
+
+// A primer pair's terms after the template loops, in the pair test's order: the dimer check
+// (false when it rejects; `passed` runs once it passes), then the dimer, GC and Tm or PE
+// terms subtracted from `score` and noted in `terms` (may be null). `gc` gets the product's GC
+// percent.
+template <class Passed>
+bool subtractTermsAfterLoops(SearchExpert& e, const Oligo& upper, const Oligo& lower, std::int32_t length,
+                             float& score, PenaltyBreakdown* terms, float& gc, Passed&& passed) {
+  const SearchParameters& p = e.params();
+  const OligoTextBuffer upperTextBuffer(e, upper, true);
+  const std::string_view upperText = upperTextBuffer.view();
+  const OligoTextBuffer lowerTextBuffer(e, lower, false);
+  const std::string_view lowerText = lowerTextBuffer.view();
+  const DimerCheck dimers = checkDimers(e, upperText, lowerText);
+  if (!dimers.passes) return false;
+  passed();
+  score -= noted(terms, PenaltyName::kDimers, cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs));
+  gc = gcPercentOf(static_cast<float>(productGCCount(e, upper.mPos, upper.mLength, lower.mPos, lower.mLength)),
+                   length);
+  score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
+  score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
+  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
+      p, upper.mTm, lower.mTm, [&] { return perfectPE(e, std::string(upperText)); },
+      [&] { return perfectPE(e, std::string(lowerText)); }));
+  return true;
+}
+
+}  // namespace
+
 bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) {
   if (upper == nullptr || lower == nullptr) return false;
   const SearchParameters& p = e.params();
@@ -683,21 +713,10 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
   // A caller that reads only the results: the terms still to come only lower the score.
   if (cannotEnterFullList(e, score)) return false;
 
-  const OligoTextBuffer upperTextBuffer(e, *upper, true);
-  const std::string_view upperText = upperTextBuffer.view();
-  const OligoTextBuffer lowerTextBuffer(e, *lower, false);
-  const std::string_view lowerText = lowerTextBuffer.view();
-  const DimerCheck dimers = checkDimers(e, upperText, lowerText);
-  if (!dimers.passes) return false;
-  countSetTest(e, SetTest::Compatibility);
-  score -= noted(terms, PenaltyName::kDimers, cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs));
-
-  const float gc = gcPercentOf(
-      static_cast<float>(productGCCount(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength)), length);
-  score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
-  score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
-  score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); }));
+  float gc = 0.0f;
+  if (!subtractTermsAfterLoops(e, *upper, *lower, length, score, terms, gc,
+                               [&] { countSetTest(e, SetTest::Compatibility); }))
+    return false;
   const std::int16_t stored = storedScore(score);
   if (admissionChangesNothing(e, stored)) return false;
   const bool admitted = recorded(e, addPair(e, upper, lower, stored, gc), terms, upper, lower, nullptr, nullptr);
@@ -722,20 +741,8 @@ std::int16_t pairScoreOfTerms(SearchExpert& e, const Oligo& upper, const Oligo& 
     if (stop) return -1;
     score -= cappedTerm(penalty, p.mMaxPenalty_TemplateLoopDG);
   }
-  const OligoTextBuffer upperTextBuffer(e, upper, true);
-  const std::string_view upperText = upperTextBuffer.view();
-  const OligoTextBuffer lowerTextBuffer(e, lower, false);
-  const std::string_view lowerText = lowerTextBuffer.view();
-  const DimerCheck dimers = checkDimers(e, upperText, lowerText);
-  if (!dimers.passes) return -1;
-  score -= cappedTerm(dimers.penalty, p.mMaxPenalty_3Dimer_Pairs);
-  const float gc = gcPercentOf(
-      static_cast<float>(productGCCount(e, upper.mPos, upper.mLength, lower.mPos, lower.mLength)), length);
-  score -= gcLowPenalty(p, gc);
-  score -= gcHighPenalty(p, gc);
-  score -= tmOrPEPenalty(
-      p, upper.mTm, lower.mTm, [&] { return perfectPE(e, std::string(upperText)); },
-      [&] { return perfectPE(e, std::string(lowerText)); });
+  float gc = 0.0f;
+  if (!subtractTermsAfterLoops(e, upper, lower, length, score, nullptr, gc, [] {})) return -1;
   return storedScore(score);
 }
 
