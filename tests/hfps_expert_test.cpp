@@ -685,6 +685,7 @@ TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
     auto reusing = finder(templ, 6, rna, trial % 2 ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Auto);
     auto fresh = finder(templ, 6, rna, HFPSExpert::ScanMode::Literal);
     fresh->setBandReuse(false);
+    fresh->setVectorBands(false);
     const std::size_t starts = std::min<std::size_t>(templ.size() - 40, 25);
     for (std::size_t s0 = 0; s0 < starts; ++s0) {
       const std::size_t s = (trial % 3 == 0) ? templ.size() - 40 + s0 : s0 * (templ.size() - 40) / starts;
@@ -713,6 +714,36 @@ TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
           }
         }
       }
+    }
+  }
+}
+
+TEST(HFPSExpert, BandRowsAtOnceGiveTheCellsOneByOne) {
+  // The band computed sixteen cells at a time against one cell at a time: every run, site,
+  // alignment and score the same. Short templates narrow the band and put its rows over the
+  // template's ends; gapped copies make the left and up moves and their ties; words of 2
+  // letters give many runs; an oligo of more than 2,000 letters takes the cell-by-cell path.
+  std::mt19937 rng(57);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int k = trial % 4 == 0 ? 2 : 6;
+    const bool rna = trial % 9 == 0;
+    std::string oligo = randomSequence(static_cast<std::size_t>(1 + rng() % 70), rng, trial % 5 ? "ACGT" : "ACGTRYN");
+    std::string templ = makeTemplate(trial % 6, rng, oligo);
+    if (trial % 3 == 0) templ = templ.substr(0, 1 + rng() % 40);
+    if (trial == 7) oligo = templ.substr(0, std::min<std::size_t>(templ.size(), 200)) + randomSequence(2100, rng);
+    std::vector<std::unique_ptr<HFPSExpert>> finders;
+    for (bool vector : {false, true}) {
+      finders.push_back(finder(templ, k, rna, HFPSExpert::ScanMode::Literal));
+      finders.back()->setBandReuse(trial % 2 == 0);
+      finders.back()->setVectorBands(vector);
+    }
+    for (int repeat = 0; repeat < 3; ++repeat) {  // with reuse: the rows of a family continued
+      const std::string text = repeat == 0 ? oligo : oligo + randomSequence(1 + rng() % 12, rng);
+      const char orientation = rng() % 2 ? '-' : '+';
+      const SiteScoring scoring = rng() % 2 ? SiteScoring::PrimingEfficiency : SiteScoring::Homology;
+      const std::string what = "trial " + std::to_string(trial) + " repeat " + std::to_string(repeat);
+      expectSame(runSearch(*finders[0], text, orientation, scoring), runSearch(*finders[1], text, orientation, scoring),
+                 what);
     }
   }
 }

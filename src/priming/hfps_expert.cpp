@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "chem/nucleotides.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrel {
 
@@ -95,6 +100,7 @@ HFPSExpert::~HFPSExpert() { clearSites(); }
 void HFPSExpert::releaseTemplate() {
   clearBands();
   mTemplateIndices.clear();
+  for (auto& scores : mLetterScores) std::vector<std::int8_t>().swap(scores);
   mTemplate = nullptr;
   mTemplateLength = 0;
   mOwnedTemplate.clear();
@@ -135,6 +141,7 @@ void HFPSExpert::initHFPSExpert(int k) {
       mScores[row * 16 + column] =
           (row == 0 || column == 0) ? std::int16_t{0} : mAlignmentMatrix[(row - 1) * 15 + (column - 1)];
   mTemplateIndexed = false;  // the index depends on the word size
+  for (auto& scores : mLetterScores) std::vector<std::int8_t>().swap(scores);  // and these on the matrix
   mSearchesRun = 0;
   clearBands();  // the bands depend on the matrix
 }
@@ -515,6 +522,173 @@ bool HFPSExpert::samePrefix(const BandFamily& f, std::size_t length) const {
 }
 
 void HFPSExpert::extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
+  if (!mVectorBands || !extendBandByRow(band, i0, j0, untilRow)) extendBandByCell(band, i0, j0, untilRow);
+}
+
+const std::int8_t* HFPSExpert::letterScores(int oligoLetter) {
+  std::vector<std::int8_t>& scores = mLetterScores[static_cast<std::size_t>(oligoLetter)];
+  const auto J = static_cast<std::size_t>(mTemplateLength);
+  if (scores.size() != J + 2 * kBandWidth) {
+    scores.assign(J + 2 * kBandWidth, 0);
+    const std::int16_t* row = mScores + 16 * oligoLetter;
+    for (std::size_t j = 0; j < J; ++j)
+      scores[j + kBandWidth] = static_cast<std::int8_t>(row[nucleotideIndex(mTemplate[j])]);
+  }
+  return scores.data() + kBandWidth;
+}
+
+#if defined(__SSE2__)
+namespace {
+// Lane `Lane` of sixteen 16-bit lanes held in two registers, and setting it.
+template <int Lane>
+inline std::int32_t laneOf(__m128i lo, __m128i hi) {
+  if constexpr (Lane < 8) return static_cast<std::int16_t>(_mm_extract_epi16(lo, Lane));
+  else return static_cast<std::int16_t>(_mm_extract_epi16(hi, Lane - 8));
+}
+template <int Lane>
+inline void setLane(__m128i& lo, __m128i& hi, std::int32_t value) {
+  if constexpr (Lane < 8) lo = _mm_insert_epi16(lo, value, Lane);
+  else hi = _mm_insert_epi16(hi, value, Lane - 8);
+}
+}  // namespace
+#endif
+
+// Sixteen band cells at a time, as 16-bit lanes (two registers of eight): the diagonal and up
+// candidates and their best with 0 for the whole row at once; the left candidates, which
+// chain along the row, one at a time but only from the first cell that could be reached from
+// its left; then the cells, their move bits and the row's best cell at once. The cells are
+// those of the cell-by-cell loop: the lanes outside the computed cells are kept at 0 with no
+// move bits (the loop leaves them untouched; no later row reads them). Needs SSE2 and cells
+// that fit 16 bits (at most 12 a row); false otherwise, with nothing done.
+bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
+#if defined(__SSE2__)
+  static_assert(kBandWidth == 16, "two registers of eight 16-bit lanes");
+  if (mOligoLength > 2000) return false;
+  const std::int32_t J = mTemplateLength;
+  const std::int32_t c = band.width;
+  const std::int32_t shift = band.shift;
+  const char* const oligo = mOligo;
+  alignas(16) std::int16_t prev[kBandWidth];
+  for (std::int32_t b = 0; b < kBandWidth; ++b) prev[b] = static_cast<std::int16_t>(band.last[b]);
+  __m128i prevLo = _mm_load_si128(reinterpret_cast<const __m128i*>(prev));
+  __m128i prevHi = _mm_load_si128(reinterpret_cast<const __m128i*>(prev + 8));
+  const auto computed = static_cast<std::int32_t>(band.rows.size());
+  std::int32_t best = computed > 0 ? band.rows.back().bestScore : 0;
+  std::int32_t bestRow = computed > 0 ? band.rows.back().bestRow : 0;
+  std::int32_t bestColumn = computed > 0 ? band.rows.back().bestColumn : 0;
+  std::uint32_t prevDiagonal = band.lastDiagonal;
+  std::uint32_t prevUp = band.lastUp;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i laneBitsLo = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m128i laneBitsHi = _mm_setr_epi16(256, 512, 1024, 2048, 4096, 8192, 16384, -32768);
+  const __m128i gapOpen = _mm_set1_epi16(static_cast<std::int16_t>(kGapOpen));
+  const __m128i gapSaving = _mm_set1_epi16(static_cast<std::int16_t>(kGapOpen - kGapExtend));
+  const __m128i reach = _mm_set1_epi16(static_cast<std::int16_t>(kGapOpen));
+  // Sign-extends eight bytes to eight 16-bit lanes.
+  auto widen = [](__m128i bytes) { return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8); };
+  auto bitsOf = [](__m128i lo, __m128i hi) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+  };
+  for (std::int32_t R = band.firstRow + computed; R < untilRow; ++R) {
+    const std::int32_t base = j0 + (R - i0) - shift;  // column of band cell 0
+    if (base + 1 >= J) {  // the row's first column lies beyond the template, and every later one's
+      band.ended = true;
+      break;
+    }
+    const std::int32_t bFirst = std::max(1, -base);  // columns below 0 are not computed
+    const std::int32_t bLast = std::min(c - 2, J - 1 - base);
+    const std::uint32_t range = bFirst <= bLast ? ((2u << bLast) - 1u) & ~((1u << bFirst) - 1u) : 0u;
+    // base >= -kBandWidth and base + kBandWidth <= J + kBandWidth - 2: inside the padding.
+    const std::int8_t* scores = letterScores(nucleotideIndex(oligo[R])) + base;
+    const __m128i scoreBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scores));
+    const __m128i diagonalLo = _mm_add_epi16(prevLo, widen(scoreBytes));
+    const __m128i diagonalHi = _mm_add_epi16(prevHi, widen(_mm_srli_si128(scoreBytes, 8)));
+    // Up: the cell above, one lane to the right in the row buffer.
+    const __m128i aboveLo = _mm_or_si128(_mm_srli_si128(prevLo, 2), _mm_slli_si128(prevHi, 14));
+    const __m128i aboveHi = _mm_srli_si128(prevHi, 2);
+    const auto upExtends = static_cast<std::int16_t>((prevUp & ~prevDiagonal) >> 1);
+    const __m128i extendsBroadcast = _mm_set1_epi16(upExtends);
+    const __m128i upExtendLo = _mm_cmpeq_epi16(_mm_and_si128(extendsBroadcast, laneBitsLo), laneBitsLo);
+    const __m128i upExtendHi = _mm_cmpeq_epi16(_mm_and_si128(extendsBroadcast, laneBitsHi), laneBitsHi);
+    const __m128i upLo = _mm_add_epi16(_mm_sub_epi16(aboveLo, gapOpen), _mm_and_si128(upExtendLo, gapSaving));
+    const __m128i upHi = _mm_add_epi16(_mm_sub_epi16(aboveHi, gapOpen), _mm_and_si128(upExtendHi, gapSaving));
+    const __m128i restLo = _mm_max_epi16(_mm_max_epi16(diagonalLo, upLo), zero);
+    const __m128i restHi = _mm_max_epi16(_mm_max_epi16(diagonalHi, upHi), zero);
+    // While every cell so far is at most the cost of opening a gap, no left candidate is
+    // positive: a cell takes its left candidate only after one above it. From there on, a
+    // cell's left candidate continues its left neighbour's gap (8 less) when that neighbour
+    // took its own left candidate: when it was above the rest, or equal to it with the rest
+    // positive and not the diagonal candidate (then the neighbour has the left bit without
+    // the diagonal bit); otherwise it opens one from the rest (24 less). One lane after the
+    // other, in registers.
+    __m128i leftLo = _mm_set1_epi16(static_cast<std::int16_t>(-kGapOpen));
+    __m128i leftHi = leftLo;
+    const std::uint32_t reaching =
+        bitsOf(_mm_cmpgt_epi16(restLo, reach), _mm_cmpgt_epi16(restHi, reach)) & range;
+    if (reaching != 0) {
+      const auto tieExtends = [&](__m128i rest, __m128i diagonal) {
+        return _mm_andnot_si128(_mm_cmpeq_epi16(rest, diagonal), _mm_cmpgt_epi16(rest, zero));
+      };
+      // Continue when the left candidate is above this (the rest, 1 less when a tie extends).
+      const __m128i thresholdLo = _mm_add_epi16(restLo, tieExtends(restLo, diagonalLo));
+      const __m128i thresholdHi = _mm_add_epi16(restHi, tieExtends(restHi, diagonalHi));
+      const __m128i openedLo = _mm_sub_epi16(restLo, gapOpen);
+      const __m128i openedHi = _mm_sub_epi16(restHi, gapOpen);
+      const std::int32_t first = std::countr_zero(reaching);
+      std::int32_t l = 0;  // at `first`, the left candidate is at most 0
+      const auto step = [&]<int B>() {
+        if (B > first && B <= bLast) {
+          l = l > laneOf<B - 1>(thresholdLo, thresholdHi) ? l - kGapExtend : laneOf<B - 1>(openedLo, openedHi);
+          setLane<B>(leftLo, leftHi, l);
+        }
+      };
+      [&]<int... B>(std::integer_sequence<int, B...>) { (step.template operator()<B + 1>(), ...); }
+      (std::make_integer_sequence<int, kBandWidth - 2>{});
+    }
+    // The cells, 0 outside the computed ones.
+    const __m128i inLo = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(range)), laneBitsLo), laneBitsLo);
+    const __m128i inHi = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(range)), laneBitsHi), laneBitsHi);
+    const __m128i cellLo = _mm_and_si128(_mm_max_epi16(restLo, leftLo), inLo);
+    const __m128i cellHi = _mm_and_si128(_mm_max_epi16(restHi, leftHi), inHi);
+    const __m128i scoredLo = _mm_cmpgt_epi16(cellLo, zero);
+    const __m128i scoredHi = _mm_cmpgt_epi16(cellHi, zero);
+    const std::uint32_t scored = bitsOf(scoredLo, scoredHi);
+    const std::uint32_t leftBits = scored & bitsOf(_mm_cmpeq_epi16(cellLo, leftLo), _mm_cmpeq_epi16(cellHi, leftHi));
+    const std::uint32_t upBits = scored & bitsOf(_mm_cmpeq_epi16(cellLo, upLo), _mm_cmpeq_epi16(cellHi, upHi));
+    const std::uint32_t diagonalBits =
+        scored & bitsOf(_mm_cmpeq_epi16(cellLo, diagonalLo), _mm_cmpeq_epi16(cellHi, diagonalHi));
+    // The row's best: the first of its highest cells, when above the best so far.
+    __m128i m = _mm_max_epi16(cellLo, cellHi);
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epi16(m, _mm_srli_si128(m, 2));
+    const std::int32_t rowBest = static_cast<std::int16_t>(_mm_cvtsi128_si32(m));
+    if (rowBest > best) {
+      const __m128i highest = _mm_set1_epi16(static_cast<std::int16_t>(rowBest));
+      const std::uint32_t at = bitsOf(_mm_cmpeq_epi16(cellLo, highest), _mm_cmpeq_epi16(cellHi, highest));
+      best = rowBest;
+      bestRow = R;
+      bestColumn = base + std::countr_zero(at);
+    }
+    band.rows.push_back(BandRow{diagonalBits, leftBits, upBits, best, bestRow, bestColumn});
+    prevDiagonal = diagonalBits;
+    prevUp = upBits;
+    prevLo = cellLo;
+    prevHi = cellHi;
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(prev), prevLo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(prev + 8), prevHi);
+  for (std::int32_t b = 0; b < kBandWidth; ++b) band.last[b] = prev[b];
+  band.lastDiagonal = prevDiagonal;
+  band.lastUp = prevUp;
+  return true;
+#else
+  (void)band, (void)i0, (void)j0, (void)untilRow;
+  return false;
+#endif
+}
+
+void HFPSExpert::extendBandByCell(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
   const std::int32_t J = mTemplateLength;
   const std::int32_t c = band.width;
   const std::int32_t shift = band.shift;

@@ -119,6 +119,10 @@ class HFPSExpert {
     mBandReuse = on;
     clearBands();
   }
+  // Whether a band's rows may be computed sixteen cells at a time where the machine allows it
+  // (on by default; off, one cell at a time: the reference for tests). Both give the same
+  // cells, move bits and best cells.
+  void setVectorBands(bool on) { mVectorBands = on; }
 
   // Sets the word size k (clamped to 1..12) and the alignment matrix for the RNA flag; no
   // sites.
@@ -218,6 +222,8 @@ class HFPSExpert {
   bool mTemplateIndexed = false;
   // nucleotideIndex of each template letter, for the alignment (made when first needed).
   std::vector<std::uint8_t> mTemplateIndices;
+  std::array<std::vector<std::int8_t>, 16> mLetterScores;
+  bool mVectorBands = true;
   ScanMode mScanMode = ScanMode::Auto;
   int mSearchesRun = 0;
   std::vector<std::uint64_t> mHitKeys;      // replay scratch
@@ -265,6 +271,12 @@ class HFPSExpert {
   BandState& bandOf(std::int32_t i0, std::int32_t j0);
   bool samePrefix(const BandFamily& f, std::size_t length) const;
   void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
+  void extendBandByCell(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
+  bool extendBandByRow(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
+  // The alignment score of each template letter against an oligo letter (by nucleotideIndex),
+  // as bytes, with kBandWidth zero bytes before and after the template (made when first
+  // needed).
+  const std::int8_t* letterScores(int oligoLetter);
   void clearBands();
   std::array<BandFamily, kBandFamilies> mFamilies{};
   std::uint64_t mFamilyClock = 0;
