@@ -129,6 +129,9 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   // The tool reads the result list alone, not the test counters: pairs that can no longer
   // enter the full list need no test.
   engine.pairSearchCache().mSkipHopeless = true;
+  // And a plain search may pass over the pairs below a floor taken from promising pairs as
+  // well, keeping the list only when it proves it to be the full enumeration's.
+  engine.pairSearchCache().mUseFloor = true;
   // Nor the oligo lists: the oligos' costly tests wait until a pair needs them.
   engine.deferCostlyTests() = settings.method == Method::CompatiblePairs && !job.cover;
   engine.setAdjustableParams(true, settings.strand);

@@ -3,7 +3,9 @@
 // (results, scores, GC, counters), for the enumerations and settings that take each path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -101,7 +103,12 @@ struct Outcome {
   std::vector<std::string> results;  // one line per result, in list order
   std::int32_t pairTests = 0;
   std::vector<std::int32_t> setTestCounts;
+  PairSearchCache::FloorOutcome floorOutcome = PairSearchCache::FloorOutcome::kNone;
 };
+
+// How the plain searches with a floor ended, over the whole test program.
+int gFloorKept = 0;
+int gFloorRepeated = 0;
 
 std::string describe(const Oligo* o) {
   if (o == nullptr) return "-";
@@ -131,12 +138,16 @@ Oligo* handMadeOligo(std::int32_t pos, int length, float score = 900) {
 }
 
 // Searches both strands and runs the pair search with the work tables on or off.
+// `floor`: below 0 none; 0 the floor taken from promising pairs; above 0 that floor.
 Outcome designWith(const std::string& letters, SearchSettings settings, bool tables,
-                   const std::string& savedForward = "", bool skipHopeless = false, bool defer = false) {
+                   const std::string& savedForward = "", bool skipHopeless = false, bool defer = false,
+                   int floor = -1) {
   SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
   setUpEngine(engine, settings);
   engine.pairSearchCache().mEnabled = tables;
   engine.pairSearchCache().mSkipHopeless = skipHopeless;
+  engine.pairSearchCache().mUseFloor = floor >= 0;
+  engine.pairSearchCache().mForcedFloor = static_cast<std::int16_t>(std::max(floor, 0));
   engine.deferCostlyTests() = defer;
   if (!savedForward.empty()) readSavedOligo(engine, engine.pairSearch().mSavedOligo, savedForward, 40, 900, true);
   // Leaving the costly tests for later, the loops are found on demand too, as the tool does.
@@ -170,7 +181,24 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   }
   out.pairTests = engine.pairTests();
   out.setTestCounts = engine.setTestCounts();
+  out.floorOutcome = engine.pairSearchCache().mFloorOutcome;
+  gFloorKept += out.floorOutcome == PairSearchCache::FloorOutcome::kKept;
+  gFloorRepeated += out.floorOutcome == PairSearchCache::FloorOutcome::kRepeated;
   return out;
+}
+
+// The lowest score of a full result list, or 0.
+int lowestOfFullList(const Outcome& o, std::int32_t wanted) {
+  if (static_cast<std::int32_t>(o.results.size()) < wanted) return 0;
+  int lowest = INT32_MAX;
+  for (const std::string& line : o.results) {
+    std::istringstream in(line);
+    std::string kind, upper, lower;
+    int score = 0;
+    in >> kind >> upper >> lower >> score;
+    lowest = std::min(lowest, score);
+  }
+  return lowest == INT32_MAX ? 0 : lowest;
 }
 
 // The work tables change nothing at all; passing over hopeless pairs changes only the test
@@ -191,6 +219,16 @@ std::int32_t expectSameDesign(const std::string& letters, const SearchSettings& 
   EXPECT_EQ(skipping.progress, literal.progress) << what << " (hopeless pairs passed over)";
   const Outcome deferring = designWith(letters, settings, true, savedForward, true, true);
   EXPECT_EQ(deferring.results, literal.results) << what << " (costly oligo tests and loops left for later)";
+  // The tool's way: with a floor taken from promising pairs; and floors just above the list's
+  // last score (no list can prove itself), at it and below it (pairs passed over because of
+  // the floor tie with those kept).
+  std::vector<int> floors = {0};
+  if (const int lowest = lowestOfFullList(literal, settings.params.mMaxPair); lowest > 3)
+    floors.insert(floors.end(), {lowest + 1, lowest, lowest - 1, lowest - 3});
+  for (int floor : floors) {
+    const Outcome floored = designWith(letters, settings, true, savedForward, true, true, floor);
+    EXPECT_EQ(floored.results, literal.results) << what << " (floor " << floor << ")";
+  }
   return literal.pairTests - skipping.pairTests;
 }
 
@@ -242,6 +280,15 @@ TEST(PairSearchCache, PlainPairsAreThoseOfTheLiteralTests) {
 // end, loops that stop an upper primer's lower ones inside pairs passed over, and weights
 // that could raise a score (nothing may be passed over then).
 TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
+  const int kept = gFloorKept, repeated = gFloorRepeated;
+  struct BothOutcomes {
+    int kept, repeated;
+    ~BothOutcomes() {
+      // The floor's lists were kept in some cases and enumerated again in others.
+      EXPECT_GT(gFloorKept, kept);
+      EXPECT_GT(gFloorRepeated, repeated);
+    }
+  } bothOutcomes{kept, repeated};
   const std::string letters = exampleTemplate().substr(2000, 1300);
   SearchSettings s = baseSettings(Method::CompatiblePairs);
   s.params.mMaxPair = 10;
@@ -293,6 +340,34 @@ TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
     t = s;
     t.params.mMaxPenalty_TemplateGCMin = -1;
     EXPECT_EQ(expectSameDesign(letters.substr(0, 700), t, "negative cap"), 0);
+  }
+}
+
+// A floor's list is kept only where the pairs passed over because of it cannot have changed
+// it, its order among equal scores included: stretches where most primers and pairs score
+// alike (only the Tm limits weigh, or a few tests), lists of 2 to 6, every floor from well
+// below the list's last score to just above it.
+TEST(PairSearchCache, AFloorsListIsKeptOnlyWhereItIsTheFullEnumerations) {
+  const std::string example = exampleTemplate();
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::string letters = example.substr(rng() % (example.size() - 800), 500 + rng() % 300);
+    SearchSettings s = baseSettings(Method::CompatiblePairs);
+    s.params.mMaxPair = 2 + static_cast<std::int32_t>(rng() % 5);
+    s.subsearches.fill(false);
+    s.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
+    if (trial % 2) s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
+    if (trial % 3 == 0) s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
+    s.strand.mMaxOligoLength = 18 + static_cast<std::int32_t>(rng() % 3);
+    s.params.mMaxProdLen = 120 + static_cast<std::int32_t>(rng() % 200);
+    const std::string what = "trial " + std::to_string(trial);
+    const Outcome literal = designWith(letters, s, false);
+    const int lowest = lowestOfFullList(literal, s.params.mMaxPair);
+    if (lowest < 20) continue;
+    for (int floor = lowest - 12; floor <= lowest + 1; ++floor) {
+      const Outcome floored = designWith(letters, s, true, "", true, true, floor);
+      ASSERT_EQ(floored.results, literal.results) << what << " (floor " << floor << ")";
+    }
   }
 }
 
@@ -395,6 +470,59 @@ std::string onlyPairOf(SearchExpert& engine, const std::vector<std::array<std::i
   const Pair* pair = asPair(engine.sets()->head()->mElement);
   if (pair == nullptr) return "not a pair";
   return describe(pair->mUpper) + " " + describe(pair->mLower) + (withScore ? " " + std::to_string(pair->mScore) : "");
+}
+
+// A product's entry keeps the place of the pair that made it: when a better pair of the same
+// product replaces a pair that a floor passed over, the full enumeration has the entry earlier
+// than the floor's list, among entries of equal scores. Pair scores are the means of the
+// primer scores here. The upper primers at 100 (22 and 18 letters) and lower primers at 120
+// (21 letters: too close for the longer upper primer) and at 200: the pairs of the first upper
+// primer score 950, below the floor; the two of the second, 990. The full enumeration lists
+// the pair ending at 220 first (it took the place of the first upper primer's pair); with
+// a pair of 1000 after them (230 with 260), the one ending at 141 leaves the list of two as the
+// later of the two tied ones.
+TEST(PairSearchCache, AFloorsListKeepsThePlacesOfProductsPassedOver) {
+  const std::string letters = exampleTemplate().substr(0, 400);
+  SearchSettings s = stopFixtureSettings();
+  s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = false;
+  s.params.mMaxPair = 2;
+  s.minProdLen = 30;
+  s.maxProdLen = 150;
+  auto listOf = [&](bool floor, bool third, PairSearchCache::FloorOutcome* outcome) {
+    SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    setUpEngine(engine, s);
+    engine.pairSearchCache().mSkipHopeless = floor;
+    engine.pairSearchCache().mUseFloor = floor;
+    engine.pairSearchCache().mForcedFloor = 990;
+    std::vector<std::array<std::int32_t, 3>> uppers = {{100, 22, 900}, {100, 18, 980}};
+    std::vector<std::array<std::int32_t, 3>> lowers = {{120, 21, 1000}, {200, 20, 1000}};
+    if (third) {
+      uppers.push_back({230, 18, 1000});
+      lowers.push_back({260, 20, 1000});
+    }
+    for (bool upper : {true, false}) {
+      engine.strand(upper).mPrimers.reset(new List<Oligo*>());
+      for (const auto& [pos, length, score] : upper ? uppers : lowers)
+        engine.strand(upper).mPrimers->append(handMadeOligo(pos, length, static_cast<float>(score)));
+    }
+    runPairSearch(engine, nullptr);
+    if (outcome != nullptr) *outcome = engine.pairSearchCache().mFloorOutcome;
+    std::vector<std::string> list;
+    for (auto* node = engine.sets()->head(); node != nullptr; node = node->mNext)
+      if (const Pair* pair = asPair(node->mElement))
+        list.push_back(describe(pair->mUpper) + " " + describe(pair->mLower) + " " + std::to_string(pair->mScore));
+    return list;
+  };
+  for (bool third : {false, true}) {
+    const std::vector<std::string> full = listOf(false, third, nullptr);
+    const std::vector<std::string> expected =
+        third ? std::vector<std::string>{"100+18 200+20 990", "230+18 260+20 1000"}
+              : std::vector<std::string>{"100+18 200+20 990", "100+18 120+21 990"};
+    ASSERT_EQ(full, expected) << "the fixture";
+    PairSearchCache::FloorOutcome outcome{};
+    EXPECT_EQ(listOf(true, third, &outcome), full) << (third ? "a removal among ties" : "the final order");
+    EXPECT_EQ(outcome, PairSearchCache::FloorOutcome::kRepeated);
+  }
 }
 
 // A pair passed over still stops its upper primer's lower primers when a loop more stable than

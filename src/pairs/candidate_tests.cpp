@@ -719,6 +719,7 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) 
     return false;
   const std::int16_t stored = storedScore(score);
   if (admissionChangesNothing(e, stored)) return false;
+  if (auto* log = e.pairSearchCache().mAdmissions) log->push_back({upper, lower, stored, 0});
   const bool admitted = recorded(e, addPair(e, upper, lower, stored, gc), terms, upper, lower, nullptr, nullptr);
   e.pairSearchCache().mMinKnown = false;
   return admitted;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -195,33 +196,75 @@ class HopelessPairs {
   std::vector<std::int32_t> mStopPos, mStopLeastLast;
 };
 
-void plainPairs(SearchExpert& e, ProgressSink* sink) {
+// What a plain search with a floor (`PairSearchCache::mUseFloor`) keeps for its proof: the floor,
+// the pairs it passed over because of it ("ghosts"), and every pair it handed to the list.
+// Times are places in the enumeration: the upper primer's index in its list, then the lower
+// one's.
+struct FloorLog {
+  std::int16_t floor = 0;
+  struct Ghost {
+    std::uint64_t time;        // the pair's, or the upper primer's with its first lower primer
+    Oligo* upper;
+    Oligo* lower;              // null: every pair of the upper primer
+    const Node* firstLower;    // for every pair: where its lower primers start
+    std::int16_t listLowest;   // the list's lowest score then, when it was full
+    bool listFull;
+  };
+  std::vector<Ghost> ghosts;
+  std::vector<PairAdmission> admissions;
+  bool used = false;  // the pass-over was in effect
+};
+
+std::uint64_t timeOf(std::uint64_t upperIndex, std::uint64_t lowerIndex) { return (upperIndex << 32) | lowerIndex; }
+
+// One enumeration of the plain search; with a floor log, pairs whose score bound lies below
+// the floor are passed over as well (and logged). False when an interrupt ended it.
+bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
   StrandState& su = e.strand(true);
   StrandState& sl = e.strand(false);
-  if (!su.mPrimers || !sl.mPrimers) return;
   PairSearchState& ps = e.pairSearch();
   PairProgress progress(e, sink, countOf(su.mPrimers));
-  ps.mLongestOligo = std::max(su.mParams.mMaxOligoLength, sl.mParams.mMaxOligoLength);
-  // The plain search reads no test's answer; without rules that take entries out of the
-  // list, an admission can only append (and remove the worst).
-  const SearchParameters& p = e.params();
-  e.pairSearchCache().mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
   const bool inverse = e.params().mInverse;
   const std::int64_t maxProduct = e.params().mMaxProdLen;
   HopelessPairs hopeless(e, *su.mPrimers, *sl.mPrimers, inverse);
+  const bool floorOn = floorLog != nullptr && hopeless.active() && floorLog->floor > 0;
+  if (floorLog != nullptr) floorLog->used = floorOn;
   std::vector<Oligo*> passedOver;
+  // The list's own lowest score (when full), and the cut the pass-over compares with: the
+  // same, or with a floor at least floor - 1 (a pair passes over when its bound is at most
+  // the cut).
+  std::int16_t listLowest = 0;
+  bool listFull = false;
+  std::int16_t lowest = 0;
+  bool full = false;
+  auto refresh = [&] {
+    listFull = hopeless.active() && fullListLowest(e, listLowest);
+    full = listFull;
+    lowest = listLowest;
+    if (floorOn) {
+      const auto cut = static_cast<std::int16_t>(floorLog->floor - 1);
+      lowest = full ? std::max(lowest, cut) : cut;
+      full = true;
+    }
+  };
+  // Whether a pair passed over on a bound of `value` was passed over because of the floor.
+  auto becauseOfFloor = [&](std::int32_t value) { return floorOn && !(listFull && value <= listLowest); };
   // Both lists are in position order: without the inverse search, the lower primers worth a
   // look for an upper primer start at its position and end where the product would exceed
   // the longest product (a lower primer of no letters makes a product as long as the distance
   // between the two starts). Those outside fail the gates and would not be tested anyway.
   Node* firstLower = headOf(sl.mPrimers);
-  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
-    if (e.interrupted()) return;
+  std::uint64_t firstLowerIndex = 0;
+  std::uint64_t upperIndex = 0;
+  for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext, ++upperIndex) {
+    if (e.interrupted()) return false;
     Oligo* U = u->mElement;
     if (!inverse)
-      while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) firstLower = firstLower->mNext;
-    std::int16_t lowest = 0;
-    bool full = hopeless.active() && fullListLowest(e, lowest);
+      while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) {
+        firstLower = firstLower->mNext;
+        ++firstLowerIndex;
+      }
+    refresh();
     // No lower primer can pair with this one into the list; or it failed tests left for
     // later (it is not one of the strand's primers). Before those tests are run, the lower
     // primers it would pair with are looked at one by one (no pair to test, nothing to do);
@@ -250,16 +293,22 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
              (U->mDeferred == Oligo::kSettled || anyHopefulPair());
     };
     // The costly tests in two steps, the false priming and homology searches last, each only
-    // while a pair may still be worth testing.
-    if (!worthTesting() || !narrowDeferredTests(e, *U, true) || !worthTesting() || !settleDeferredTests(e, *U, true)) {
+    // while a pair may still be worth testing. An upper primer passed over with a floor counts
+    // as passing over every pair it makes.
+    bool hopelessAfterNarrowing = false;
+    if (!worthTesting() || !narrowDeferredTests(e, *U, true) || (hopelessAfterNarrowing = !worthTesting()) ||
+        !settleDeferredTests(e, *U, true)) {
+      if (floorOn && (hopelessAfterNarrowing || U->mDeferred != Oligo::kFailed))
+        floorLog->ghosts.push_back({timeOf(upperIndex, firstLowerIndex), U, nullptr, firstLower, listLowest, listFull});
       progress.step();
       continue;
     }
     // Whether a pair passed over stops the lower primers matters only when a pair after it is
     // tested, so those pairs wait (`passedOver`) until one is.
     passedOver.clear();
-    for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext) {
-      if (e.interrupted()) return;
+    std::uint64_t lowerIndex = inverse ? 0 : firstLowerIndex;
+    for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext, ++lowerIndex) {
+      if (e.interrupted()) return false;
       if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       ps.mStopInner = false;
       ps.mTupleFailure = TupleFailure::kNone;
@@ -269,19 +318,33 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
         // Each step may show that the pair cannot enter: the bound of the primer scores; the
         // lower primer's hairpin and self-dimer tests left for later; before its false priming
         // search, the pair's every term (its loops' included); once its score is known, every
-        // term but the loops' (which the pair test weighs first).
-        auto boundTooLow = [&] { return full && pairScoreBound(U->mScore, L->mScore) <= lowest; };
+        // term but the loops' (which the pair test weighs first). `decided`: the bound that
+        // decided.
+        std::int32_t decided = 0;
+        auto boundTooLow = [&] {
+          decided = pairScoreBound(U->mScore, L->mScore);
+          return full && decided <= lowest;
+        };
         bool cannotEnter = boundTooLow();
         if (!cannotEnter) {
           if (!narrowDeferredTests(e, *L, false)) continue;
-          cannotEnter = boundTooLow() || (full && L->mDeferred == Oligo::kSitesPending &&
-                                          pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed) <= lowest);
+          cannotEnter = boundTooLow();
+          if (!cannotEnter && full && L->mDeferred == Oligo::kSitesPending) {
+            decided = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed);
+            cannotEnter = decided <= lowest;
+          }
         }
         if (!cannotEnter) {
           if (!settleDeferredTests(e, *L, false)) continue;
-          cannotEnter = boundTooLow() || (full && pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut) <= lowest);
+          cannotEnter = boundTooLow();
+          if (!cannotEnter && full) {
+            decided = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut);
+            cannotEnter = decided <= lowest;
+          }
         }
         if (cannotEnter) {
+          if (becauseOfFloor(decided))
+            floorLog->ghosts.push_back({timeOf(upperIndex, lowerIndex), U, L, nullptr, listLowest, listFull});
           passedOver.push_back(L);
           continue;
         }
@@ -291,13 +354,302 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
           break;
         }
         passedOver.clear();
+        const std::size_t admitted = floorLog != nullptr ? floorLog->admissions.size() : 0;
         pairTest(e, U, L, length);
-        if (hopeless.active()) full = fullListLowest(e, lowest);
+        if (floorLog != nullptr && floorLog->admissions.size() > admitted)
+          floorLog->admissions.back().time = timeOf(upperIndex, lowerIndex);
+        refresh();
       }
       if (ps.mStopInner) break;
     }
     progress.step();
   }
+  return true;
+}
+
+// A floor for the plain search: a guess at the score of the list's last entry, taken from a
+// few promising pairs: the primers of the best scores on each strand, each with the partners
+// of the best scores it makes a product with, their tests run and their pairs scored (the
+// wanted-th best product). 0 when there are too few. A guess only: a floor above the final
+// list's last score makes the list fail its proof and the search run again.
+std::int16_t estimateFloor(SearchExpert& e) {
+  const PairSearchCache& cache = e.pairSearchCache();
+  if (cache.mForcedFloor > 0) return cache.mForcedFloor;
+  const std::int32_t wanted = e.params().mMaxPair;
+  if (wanted < 1) return 0;
+  // Primers tried on each strand per wanted result, and partners of each.
+  constexpr std::int32_t kPrimers = 2;
+  constexpr std::size_t kPartners = 3;
+  std::vector<Oligo*> uppers, lowers;  // in position order
+  for (const Node* n = headOf(e.strand(true).mPrimers); n != nullptr; n = n->mNext) uppers.push_back(n->mElement);
+  for (const Node* n = headOf(e.strand(false).mPrimers); n != nullptr; n = n->mNext) lowers.push_back(n->mElement);
+  const std::int64_t maxProduct = e.params().mMaxProdLen;
+  struct Seed {
+    std::uint64_t key;
+    Oligo* upper;
+    Oligo* lower;
+    std::int32_t length;
+    std::int16_t bound;  // every term but the template loops'
+  };
+  std::vector<Seed> seeds;
+  auto addSeed = [&](Oligo* U, Oligo* L) {
+    if (!narrowDeferredTests(e, *U, true) || !settleDeferredTests(e, *U, true)) return;
+    if (!narrowDeferredTests(e, *L, false) || !settleDeferredTests(e, *L, false)) return;
+    const std::int32_t length = gatedLength(e, U, L, false);
+    const std::int16_t bound = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut);
+    if (bound > 0)
+      seeds.push_back({(static_cast<std::uint64_t>(static_cast<std::uint32_t>(U->mPos)) << 32) |
+                           static_cast<std::uint32_t>(L->mPos + L->mLength),
+                       U, L, length, bound});
+  };
+  // The primers of the best scores on each strand (their tests run), each with the primers of
+  // the best scores that it makes a product with.
+  auto byScore = [](std::vector<Oligo*> list) {
+    std::stable_sort(list.begin(), list.end(), [](const Oligo* a, const Oligo* b) { return a->mScore > b->mScore; });
+    return list;
+  };
+  auto bestPartners = [&](Oligo* primer, bool upper) {
+    std::vector<Oligo*> best;
+    const std::vector<Oligo*>& others = upper ? lowers : uppers;
+    auto pairs = [&](Oligo* other) {
+      Oligo* U = upper ? primer : other;
+      Oligo* L = upper ? other : primer;
+      return other->mDeferred != Oligo::kFailed && gatedLength(e, U, L, false) > 0 && inRegion(e, U, L);
+    };
+    const std::int64_t from = upper ? primer->mPos : std::int64_t{primer->mPos} - maxProduct;
+    const std::int64_t to = upper ? std::int64_t{primer->mPos} + maxProduct : primer->mPos;
+    auto it = std::lower_bound(others.begin(), others.end(), from,
+                               [](const Oligo* o, std::int64_t pos) { return o->mPos < pos; });
+    for (; it != others.end() && (*it)->mPos <= to; ++it) {
+      if (!pairs(*it)) continue;
+      best.push_back(*it);
+      std::stable_sort(best.begin(), best.end(), [](const Oligo* a, const Oligo* b) { return a->mScore > b->mScore; });
+      if (best.size() > kPartners) best.pop_back();
+    }
+    return best;
+  };
+  for (bool upper : {true, false}) {
+    std::int32_t tried = 0;
+    for (Oligo* primer : byScore(upper ? uppers : lowers)) {
+      if (tried >= kPrimers * wanted) break;
+      if (primer->mDeferred == Oligo::kFailed || !narrowDeferredTests(e, *primer, upper) ||
+          !settleDeferredTests(e, *primer, upper))
+        continue;
+      ++tried;
+      for (Oligo* other : bestPartners(primer, upper)) addSeed(upper ? primer : other, upper ? other : primer);
+    }
+  }
+  // The best score of each product (an entry per upper position and product end), the
+  // wanted-th of them. The template loops (found on demand) are weighed only for the seeds
+  // that can still be among the best: by falling bound, until the wanted-th score is known to
+  // be at least every remaining bound.
+  std::stable_sort(seeds.begin(), seeds.end(), [](const Seed& a, const Seed& b) { return a.bound > b.bound; });
+  std::vector<std::pair<std::uint64_t, std::int16_t>> exact;  // per product, its best score so far
+  auto wantedth = [&]() -> std::int16_t {
+    std::vector<std::int16_t> scores;
+    for (const auto& [key, score] : exact) scores.push_back(score);
+    if (scores.size() < static_cast<std::size_t>(wanted)) return 0;
+    std::nth_element(scores.begin(), scores.begin() + (wanted - 1), scores.end(), std::greater<>());
+    return scores[static_cast<std::size_t>(wanted - 1)];
+  };
+  for (const Seed& seed : seeds) {
+    const std::int16_t known = wantedth();
+    if (known > 0 && seed.bound <= known) break;
+    const std::int16_t score = pairScoreOfTerms(e, *seed.upper, *seed.lower, seed.length, LoopTerm::kWeighed);
+    if (score <= 0) continue;
+    auto same = std::find_if(exact.begin(), exact.end(), [&](const auto& x) { return x.first == seed.key; });
+    if (same == exact.end()) exact.emplace_back(seed.key, score);
+    else same->second = std::max(same->second, score);
+  }
+  return wantedth();
+}
+
+// Whether the list of a plain search with a floor is the list of the full enumeration.
+//
+// The full enumeration hands the list every pair the floor's pass handed it, and perhaps some
+// of the pairs passed over because of the floor, whose scores lie below the floor; nothing
+// else (a pair passed over on the list's own lowest score changes nothing, and the full
+// enumeration's lowest score is at least as high at every step: the list's scores are the
+// best of each product's best scores). When the floor's list ends full with a lowest score F
+// of at least the floor, call "high" the pairs and entries scoring at least F. A pair below F
+// never removes a high entry (the lowest entry leaves) and never replaces one; so the high
+// entries, their scores and the removals among them are the same in both enumerations, and
+// the final list is those entries. Only their order may differ: an entry that became high by
+// a high pair replacing a lower entry of the same product keeps that entry's place, which
+// may have been made by any of the product's lower pairs (or passed-over ones) since the
+// product was last high. So each high entry has a range of possible places; where two
+// entries tie (in the final list, or as the lowest when one is removed), their ranges must
+// not overlap. This replays the log as the list does, checks all that, and checks that the
+// replay ends with the engine's list.
+bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
+  if (!log.used) return true;  // nothing was passed over because of the floor
+  const std::size_t wanted = static_cast<std::size_t>(std::max(e.params().mMaxPair, 0));
+  struct Entry {
+    std::uint64_t key;
+    const Oligo* upper;
+    const Oligo* lower;
+    std::int16_t score;
+    std::uint64_t place;        // the time of the admission that made it
+    std::uint64_t earliest = 0;  // high entries: the earliest place it may have
+    std::uint64_t latest = 0;    // and the latest
+  };
+  auto keyOf = [](std::int32_t pos, std::int64_t end) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pos)) << 32) | static_cast<std::uint32_t>(end);
+  };
+  // Replays the admissions; `onHigh(entry, admission)` when an entry becomes high (with F
+  // known), `onRemove(list, removed)` before a removal. Answers the final list.
+  auto replay = [&](std::int32_t high, auto&& onHigh, auto&& onRemove) {
+    std::vector<Entry> list;
+    for (const PairAdmission& a : log.admissions) {
+      const std::uint64_t key = keyOf(a.upper->mPos, std::int64_t{a.lower->mPos} + a.lower->mLength);
+      auto same = std::find_if(list.begin(), list.end(), [&](const Entry& x) { return x.key == key; });
+      if (same != list.end()) {
+        if (a.score <= same->score) continue;
+        const bool wasHigh = same->score >= high;
+        same->upper = a.upper;
+        same->lower = a.lower;
+        same->score = a.score;
+        if (!wasHigh && a.score >= high) onHigh(*same, a);
+        continue;
+      }
+      list.push_back({key, a.upper, a.lower, a.score, a.time});
+      if (a.score >= high) onHigh(list.back(), a);
+      if (list.size() > wanted) {
+        std::size_t worst = 0;
+        for (std::size_t i = 1; i < list.size(); ++i)
+          if (list[i].score <= list[worst].score) worst = i;
+        onRemove(list, worst);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(worst));
+      }
+    }
+    return list;
+  };
+  const auto none = [](auto&&...) {};
+  const std::vector<Entry> first = replay(INT32_MAX, none, none);
+  if (first.size() != wanted || wanted == 0) return false;
+  // The replay must end with the engine's list.
+  {
+    std::size_t i = 0;
+    for (const auto* n = e.sets() ? e.sets()->head() : nullptr; n != nullptr; n = n->mNext, ++i) {
+      const Pair* pair = asPair(n->mElement);
+      if (pair == nullptr || i >= first.size() || pair->mUpper != first[i].upper || pair->mLower != first[i].lower ||
+          pair->mScore != first[i].score)
+        return false;
+    }
+    if (i != first.size()) return false;
+  }
+  std::int16_t F = first.front().score;
+  for (const Entry& x : first) F = std::min(F, x.score);
+  if (F < log.floor) return false;
+
+  // Since when each product may have had a lower entry: its lower admissions and passed-over
+  // pairs, each product's since its high entry last left.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> lowSince;  // (key, time), in time order
+  for (const PairAdmission& a : log.admissions)
+    if (a.score < F) lowSince.emplace_back(keyOf(a.upper->mPos, std::int64_t{a.lower->mPos} + a.lower->mLength), a.time);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> highLeft;  // (key, time of removal)
+  auto lastLeft = [&](std::uint64_t key, std::uint64_t before) {
+    std::uint64_t t = 0;
+    bool any = false;
+    for (const auto& [k, when] : highLeft)
+      if (k == key && when < before) t = std::max(t, when), any = true;
+    return std::make_pair(any, t);
+  };
+  bool exact = true;
+  auto overlap = [](const Entry& a, const Entry& b) { return !(a.latest < b.earliest || b.latest < a.earliest); };
+  // A pair passed over because of the floor may have reached the full enumeration's list
+  // unless its primers fail their tests, its test rejects it, or its score is at most the
+  // lowest of the floor's full list then (the full enumeration's is at least as high, so the
+  // pair would have been removed at once or not replaced its product's entry). Its primers'
+  // tests are run here when needed.
+  const std::int64_t maxProduct = e.params().mMaxProdLen;
+  auto mayHaveEntered = [&](const FloorLog::Ghost& g, Oligo* L) {
+    Oligo* U = g.upper;
+    const std::int32_t length = gatedLength(e, U, L, false);
+    if (length <= 0 || !inRegion(e, U, L)) return false;
+    if (!narrowDeferredTests(e, *U, true) || !settleDeferredTests(e, *U, true)) return false;
+    if (!narrowDeferredTests(e, *L, false) || !settleDeferredTests(e, *L, false)) return false;
+    const std::int16_t score = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed);
+    return score >= 0 && !(g.listFull && score <= g.listLowest);
+  };
+  // The ghosts are in time order, so in order of their upper primers' positions.
+  auto firstGhostAt = [&](std::int32_t pos) {
+    return std::lower_bound(log.ghosts.begin(), log.ghosts.end(), pos,
+                            [](const FloorLog::Ghost& g, std::int32_t p) { return g.upper->mPos < p; });
+  };
+  auto onHigh = [&](Entry& x, const PairAdmission& a) {
+    const auto [left, since] = lastLeft(x.key, a.time);
+    std::uint64_t earliest = std::min(x.place, a.time);
+    auto after = [&](std::uint64_t t) { return (!left || t > since) && t < a.time; };
+    for (const auto& [k, t] : lowSince)
+      if (k == x.key && after(t)) earliest = std::min(earliest, t);
+    const auto pos = static_cast<std::int32_t>(x.key >> 32);
+    for (auto g = firstGhostAt(pos); g != log.ghosts.end() && g->upper->mPos == pos; ++g) {
+      if (g->lower != nullptr) {
+        if (keyOf(pos, std::int64_t{g->lower->mPos} + g->lower->mLength) == x.key && after(g->time) &&
+            mayHaveEntered(*g, g->lower))
+          earliest = std::min(earliest, g->time);
+        continue;
+      }
+      std::uint64_t t = g->time;
+      for (const Node* l = g->firstLower; l != nullptr; l = l->mNext, ++t) {
+        Oligo* L = l->mElement;
+        if (std::int64_t{L->mPos} - pos > maxProduct) break;
+        if (keyOf(pos, std::int64_t{L->mPos} + L->mLength) == x.key && after(t) && mayHaveEntered(*g, L))
+          earliest = std::min(earliest, t);
+      }
+    }
+    x.earliest = earliest;
+    x.latest = a.time;
+  };
+  auto onRemove = [&](const std::vector<Entry>& list, std::size_t worst) {
+    const Entry& out = list[worst];
+    if (out.score < F) return;
+    highLeft.emplace_back(out.key, list.back().place);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      for (std::size_t j = i + 1; j < list.size(); ++j)
+        if (list[i].score == out.score && list[j].score == out.score && overlap(list[i], list[j])) exact = false;
+  };
+  const std::vector<Entry> last = replay(F, onHigh, onRemove);
+  for (std::size_t i = 0; i < last.size(); ++i)
+    for (std::size_t j = i + 1; j < last.size(); ++j)
+      if (last[i].score == last[j].score && overlap(last[i], last[j])) exact = false;
+  return exact;
+}
+
+void plainPairs(SearchExpert& e, ProgressSink* sink) {
+  StrandState& su = e.strand(true);
+  StrandState& sl = e.strand(false);
+  if (!su.mPrimers || !sl.mPrimers) return;
+  e.pairSearch().mLongestOligo = std::max(su.mParams.mMaxOligoLength, sl.mParams.mMaxOligoLength);
+  // The plain search reads no test's answer; without rules that take entries out of the
+  // list, an admission can only append (and remove the worst).
+  const SearchParameters& p = e.params();
+  PairSearchCache& cache = e.pairSearchCache();
+  cache.mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
+  cache.mFloorOutcome = PairSearchCache::FloorOutcome::kNone;
+  // A caller that reads only the list may have the pairs below a floor passed over as well;
+  // the list is kept when proven to be the full enumeration's, else enumerated again.
+  if (cache.usable() && cache.mSkipHopeless && cache.mUseFloor && cache.mResultsUnused && !p.mInverse &&
+      pairTermsNeverRaise(p) && e.sets() && e.sets()->count() == 0) {
+    FloorLog log;
+    log.floor = estimateFloor(e);
+    if (log.floor > 0) {
+      cache.mAdmissions = &log.admissions;
+      const bool whole = plainPass(e, sink, &log);
+      cache.mAdmissions = nullptr;
+      if (!whole) return;
+      if (floorPassIsExact(e, log)) {
+        cache.mFloorOutcome = PairSearchCache::FloorOutcome::kKept;
+        return;
+      }
+      cache.mFloorOutcome = PairSearchCache::FloorOutcome::kRepeated;
+      e.sets().reset(new List<Set*>());
+      if (e.penaltyLog().enabled()) e.penaltyLog().clear();
+      cache.mMinKnown = false;
+    }
+  }
+  plainPass(e, sink, nullptr);
 }
 
 void partnerSearch(SearchExpert& e, ProgressSink* sink, bool savedIsUpper) {

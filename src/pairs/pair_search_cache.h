@@ -23,6 +23,16 @@
 
 namespace tavrel {
 
+class Oligo;
+
+// A pair handed to the result list by the pair test, with its place in the enumeration.
+struct PairAdmission {
+  const Oligo* upper = nullptr;
+  const Oligo* lower = nullptr;
+  std::int16_t score = 0;
+  std::uint64_t time = 0;  // set by the enumeration
+};
+
 struct PairSearchCache {
   // False: no shortcut is taken, even while a search is open.
   bool mEnabled = true;
@@ -35,6 +45,17 @@ struct PairSearchCache {
   // whole template (borrowed; the engine's own list is then empty). A product through the
   // template's end has them all found and moved into the engine's list, and this is cleared.
   LazyTemplateLoops* mLazyLoops = nullptr;
+  // With mSkipHopeless: the plain search may first pass over the pairs whose score bound lies
+  // below a floor taken from a few promising pairs, and keeps that list only when it proves it
+  // to be the full enumeration's (else it enumerates again without the floor); see
+  // `plainPairs`. mFloorOutcome says what the last plain search did; mForcedFloor (tests)
+  // replaces the floor taken from the promising pairs.
+  bool mUseFloor = false;
+  enum class FloorOutcome { kNone, kKept, kRepeated };
+  FloorOutcome mFloorOutcome = FloorOutcome::kNone;
+  std::int16_t mForcedFloor = 0;
+  // While set, the pair test appends each pair it hands to the result list.
+  std::vector<PairAdmission>* mAdmissions = nullptr;
   std::vector<LazyTemplateLoops::Entry> mLazyInside;  // scratch
   // A search is running and the tables below describe its template.
   bool mOpen = false;
