@@ -256,9 +256,24 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
   Node* firstLower = headOf(sl.mPrimers);
   std::uint64_t firstLowerIndex = 0;
   std::uint64_t upperIndex = 0;
+  // The pairs passed over because of the floor matter only to the entries of the same upper
+  // position that reach the floor, all made while the upper primers of that position are
+  // enumerated (one after the other): they are kept for the proof only then.
+  std::vector<FloorLog::Ghost> groupGhosts;
+  bool groupReachedFloor = false;
+  std::int32_t groupPos = 0;
+  auto endGroup = [&] {
+    if (groupReachedFloor) floorLog->ghosts.insert(floorLog->ghosts.end(), groupGhosts.begin(), groupGhosts.end());
+    groupGhosts.clear();
+    groupReachedFloor = false;
+  };
   for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext, ++upperIndex) {
     if (e.interrupted()) return false;
     Oligo* U = u->mElement;
+    if (floorOn && (upperIndex == 0 || U->mPos != groupPos)) {
+      endGroup();
+      groupPos = U->mPos;
+    }
     if (!inverse)
       while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) {
         firstLower = firstLower->mNext;
@@ -299,7 +314,7 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
     if (!worthTesting() || !narrowDeferredTests(e, *U, true) || (hopelessAfterNarrowing = !worthTesting()) ||
         !settleDeferredTests(e, *U, true)) {
       if (floorOn && (hopelessAfterNarrowing || U->mDeferred != Oligo::kFailed))
-        floorLog->ghosts.push_back({timeOf(upperIndex, firstLowerIndex), U, nullptr, firstLower, listLowest, listFull});
+        groupGhosts.push_back({timeOf(upperIndex, firstLowerIndex), U, nullptr, firstLower, listLowest, listFull});
       progress.step();
       continue;
     }
@@ -344,7 +359,7 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
         }
         if (cannotEnter) {
           if (becauseOfFloor(decided))
-            floorLog->ghosts.push_back({timeOf(upperIndex, lowerIndex), U, L, nullptr, listLowest, listFull});
+            groupGhosts.push_back({timeOf(upperIndex, lowerIndex), U, L, nullptr, listLowest, listFull});
           passedOver.push_back(L);
           continue;
         }
@@ -356,14 +371,17 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
         passedOver.clear();
         const std::size_t admitted = floorLog != nullptr ? floorLog->admissions.size() : 0;
         pairTest(e, U, L, length);
-        if (floorLog != nullptr && floorLog->admissions.size() > admitted)
+        if (floorLog != nullptr && floorLog->admissions.size() > admitted) {
           floorLog->admissions.back().time = timeOf(upperIndex, lowerIndex);
+          if (floorOn && floorLog->admissions.back().score >= floorLog->floor) groupReachedFloor = true;
+        }
         refresh();
       }
       if (ps.mStopInner) break;
     }
     progress.step();
   }
+  if (floorOn) endGroup();
   return true;
 }
 
@@ -404,9 +422,19 @@ std::int16_t estimateFloor(SearchExpert& e) {
   };
   // The primers of the best scores on each strand (their tests run), each with the primers of
   // the best scores that it makes a product with.
-  auto byScore = [](std::vector<Oligo*> list) {
-    std::stable_sort(list.begin(), list.end(), [](const Oligo* a, const Oligo* b) { return a->mScore > b->mScore; });
-    return list;
+  // The best-scored primers of a strand (the first of equal ones by position), enough of them
+  // for the primers tried even when many fail their tests.
+  auto byScore = [&](const std::vector<Oligo*>& list) {
+    std::vector<std::pair<float, std::size_t>> ranked;  // (score, place)
+    ranked.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+      ranked.emplace_back(list[i]->mScore == list[i]->mScore ? list[i]->mScore : -1.0f, i);
+    const std::size_t keep = std::min(ranked.size(), static_cast<std::size_t>(8 * kPrimers * wanted));
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
+                      [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    std::vector<Oligo*> best;
+    for (std::size_t i = 0; i < keep; ++i) best.push_back(list[ranked[i].second]);
+    return best;
   };
   auto bestPartners = [&](Oligo* primer, bool upper) {
     std::vector<Oligo*> best;
