@@ -476,8 +476,8 @@ std::string onlyPairOf(SearchExpert& engine, const std::vector<std::array<std::i
 // product replaces a pair that a floor passed over, the full enumeration has the entry earlier
 // than the floor's list, among entries of equal scores. Pair scores are the means of the
 // primer scores here. The upper primers at 100 (22 and 18 letters) and lower primers at 120
-// (21 letters: too close for the longer upper primer) and at 200: the pairs of the first upper
-// primer score 950, below the floor; the two of the second, 990. The full enumeration lists
+// (21 letters: too close for the longer upper primer) and at 200: the pair of the first upper
+// primer scores 950, below the floor; the two of the second, 990. The full enumeration lists
 // the pair ending at 220 first (it took the place of the first upper primer's pair); with
 // a pair of 1000 after them (230 with 260), the one ending at 141 leaves the list of two as the
 // later of the two tied ones.
@@ -488,7 +488,7 @@ TEST(PairSearchCache, AFloorsListKeepsThePlacesOfProductsPassedOver) {
   s.params.mMaxPair = 2;
   s.minProdLen = 30;
   s.maxProdLen = 150;
-  auto listOf = [&](bool floor, bool third, PairSearchCache::FloorOutcome* outcome) {
+  auto listOf = [&](bool floor, bool third, bool filled, PairSearchCache::FloorOutcome* outcome) {
     SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
     setUpEngine(engine, s);
     engine.pairSearchCache().mSkipHopeless = floor;
@@ -496,6 +496,10 @@ TEST(PairSearchCache, AFloorsListKeepsThePlacesOfProductsPassedOver) {
     engine.pairSearchCache().mForcedFloor = 990;
     std::vector<std::array<std::int32_t, 3>> uppers = {{100, 22, 900}, {100, 18, 980}};
     std::vector<std::array<std::int32_t, 3>> lowers = {{120, 21, 1000}, {200, 20, 1000}};
+    if (filled) {  // pairs of 800 and 900 fill the list first
+      uppers.insert(uppers.begin(), {20, 18, 800});
+      lowers.insert(lowers.begin(), {70, 18, 800});
+    }
     if (third) {
       uppers.push_back({230, 18, 1000});
       lowers.push_back({260, 20, 1000});
@@ -513,14 +517,18 @@ TEST(PairSearchCache, AFloorsListKeepsThePlacesOfProductsPassedOver) {
         list.push_back(describe(pair->mUpper) + " " + describe(pair->mLower) + " " + std::to_string(pair->mScore));
     return list;
   };
-  for (bool third : {false, true}) {
-    const std::vector<std::string> full = listOf(false, third, nullptr);
+  // The first upper primer's pair is tested and enters the list (a floor applies once the
+  // list is full), or, with the list filled first, is passed over because of the floor.
+  for (bool third : {false, true})
+  for (bool filled : {false, true}) {
+    const std::vector<std::string> full = listOf(false, third, filled, nullptr);
     const std::vector<std::string> expected =
         third ? std::vector<std::string>{"100+18 200+20 990", "230+18 260+20 1000"}
               : std::vector<std::string>{"100+18 200+20 990", "100+18 120+21 990"};
     ASSERT_EQ(full, expected) << "the fixture";
     PairSearchCache::FloorOutcome outcome{};
-    EXPECT_EQ(listOf(true, third, &outcome), full) << (third ? "a removal among ties" : "the final order");
+    EXPECT_EQ(listOf(true, third, filled, &outcome), full)
+        << (third ? "a removal among ties" : "the final order") << (filled ? ", list filled first" : "");
     EXPECT_EQ(outcome, PairSearchCache::FloorOutcome::kRepeated);
   }
 }

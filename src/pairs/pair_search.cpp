@@ -241,14 +241,12 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
     listFull = hopeless.active() && fullListLowest(e, listLowest);
     full = listFull;
     lowest = listLowest;
-    if (floorOn) {
-      const auto cut = static_cast<std::int16_t>(floorLog->floor - 1);
-      lowest = full ? std::max(lowest, cut) : cut;
-      full = true;
-    }
+    // The floor applies once the list is full, so that each pair passed over because of it
+    // has the list's lowest score of its time to be weighed against (`floorPassIsExact`).
+    if (floorOn && full) lowest = std::max(lowest, static_cast<std::int16_t>(floorLog->floor - 1));
   };
   // Whether a pair passed over on a bound of `value` was passed over because of the floor.
-  auto becauseOfFloor = [&](std::int32_t value) { return floorOn && !(listFull && value <= listLowest); };
+  auto becauseOfFloor = [&](std::int32_t value) { return floorOn && listFull && value > listLowest; };
   // Both lists are in position order: without the inverse search, the lower primers worth a
   // look for an upper primer start at its position and end where the product would exceed
   // the longest product (a lower primer of no letters makes a product as long as the distance
@@ -313,7 +311,7 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
     bool hopelessAfterNarrowing = false;
     if (!worthTesting() || !narrowDeferredTests(e, *U, true) || (hopelessAfterNarrowing = !worthTesting()) ||
         !settleDeferredTests(e, *U, true)) {
-      if (floorOn && (hopelessAfterNarrowing || U->mDeferred != Oligo::kFailed))
+      if (floorOn && listFull && (hopelessAfterNarrowing || U->mDeferred != Oligo::kFailed))
         groupGhosts.push_back({timeOf(upperIndex, firstLowerIndex), U, nullptr, firstLower, listLowest, listFull});
       progress.step();
       continue;
@@ -498,11 +496,12 @@ std::int16_t estimateFloor(SearchExpert& e) {
 // of the pairs passed over because of the floor, whose scores lie below the floor; nothing
 // else (a pair passed over on the list's own lowest score changes nothing, and the full
 // enumeration's lowest score is at least as high at every step: the list's scores are the
-// best of each product's best scores). When the floor's list ends full with a lowest score F
-// of at least the floor, call "high" the pairs and entries scoring at least F. A pair below F
-// never removes a high entry (the lowest entry leaves) and never replaces one; so the high
-// entries, their scores and the removals among them are the same in both enumerations, and
-// the final list is those entries. Only their order may differ: an entry that became high by
+// best of each product's best scores). Call "high" the pairs and entries scoring at least
+// the floor. A pair below the floor never removes a high entry (the lowest entry leaves) and
+// never replaces one; so the high entries, their scores and the removals among them are the
+// same in both enumerations, and when the floor's list ends full of high entries (its lowest
+// score at least the floor), the final list is those entries in both. Only their order may
+// differ: an entry that became high by
 // a high pair replacing a lower entry of the same product keeps that entry's place, which
 // may have been made by any of the product's lower pairs (or passed-over ones) since the
 // product was last high. So each high entry has a range of possible places; where two
@@ -569,12 +568,13 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
   std::int16_t F = first.front().score;
   for (const Entry& x : first) F = std::min(F, x.score);
   if (F < log.floor) return false;
+  const std::int16_t high = log.floor;
 
   // Since when each product may have had a lower entry: its lower admissions and passed-over
   // pairs, each product's since its high entry last left.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> lowSince;  // (key, time), in time order
   for (const PairAdmission& a : log.admissions)
-    if (a.score < F) lowSince.emplace_back(keyOf(a.upper->mPos, std::int64_t{a.lower->mPos} + a.lower->mLength), a.time);
+    if (a.score < high) lowSince.emplace_back(keyOf(a.upper->mPos, std::int64_t{a.lower->mPos} + a.lower->mLength), a.time);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> highLeft;  // (key, time of removal)
   auto lastLeft = [&](std::uint64_t key, std::uint64_t before) {
     std::uint64_t t = 0;
@@ -632,13 +632,13 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
   };
   auto onRemove = [&](const std::vector<Entry>& list, std::size_t worst) {
     const Entry& out = list[worst];
-    if (out.score < F) return;
+    if (out.score < high) return;
     highLeft.emplace_back(out.key, list.back().place);
     for (std::size_t i = 0; i < list.size(); ++i)
       for (std::size_t j = i + 1; j < list.size(); ++j)
         if (list[i].score == out.score && list[j].score == out.score && overlap(list[i], list[j])) exact = false;
   };
-  const std::vector<Entry> last = replay(F, onHigh, onRemove);
+  const std::vector<Entry> last = replay(high, onHigh, onRemove);
   for (std::size_t i = 0; i < last.size(); ++i)
     for (std::size_t j = i + 1; j < last.size(); ++j)
       if (last[i].score == last[j].score && overlap(last[i], last[j])) exact = false;
@@ -657,9 +657,16 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   cache.mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
   cache.mFloorOutcome = PairSearchCache::FloorOutcome::kNone;
   // A caller that reads only the list may have the pairs below a floor passed over as well;
-  // the list is kept when proven to be the full enumeration's, else enumerated again.
-  if (cache.usable() && cache.mSkipHopeless && cache.mUseFloor && cache.mResultsUnused && !p.mInverse &&
-      pairTermsNeverRaise(p) && e.sets() && e.sets()->count() == 0) {
+  // the list is kept when proven to be the full enumeration's, else enumerated again. Only
+  // where the false priming or homology searches were left for later: what the floor saves is
+  // mostly those searches of primers that only pairs below it need (without them, a long
+  // template's list reaches its last scores early on its own, and the floor's estimate and
+  // proof cost more than it saves).
+  const bool searchesLeft = e.deferCostlyTests() && (e.subsearchOn(Subsearch::FalsePrimingOligos) ||
+                                                     e.subsearchOn(Subsearch::HomologousProbes));
+  if (cache.usable() && cache.mSkipHopeless && cache.mUseFloor && (searchesLeft || cache.mForcedFloor > 0) &&
+      cache.mResultsUnused &&
+      !p.mInverse && pairTermsNeverRaise(p) && e.sets() && e.sets()->count() == 0) {
     FloorLog log;
     log.floor = estimateFloor(e);
     if (log.floor > 0) {

@@ -49,7 +49,8 @@ struct PairSearchCache {
   // below a floor taken from a few promising pairs, and keeps that list only when it proves it
   // to be the full enumeration's (else it enumerates again without the floor); see
   // `plainPairs`. mFloorOutcome says what the last plain search did; mForcedFloor (tests)
-  // replaces the floor taken from the promising pairs.
+  // replaces the floor taken from the promising pairs, and applies whatever tests were left
+  // for later.
   bool mUseFloor = false;
   enum class FloorOutcome { kNone, kKept, kRepeated };
   FloorOutcome mFloorOutcome = FloorOutcome::kNone;
