@@ -320,6 +320,10 @@ void pairSearch(Bytes in) {
   readSavedOligo(engine, ps.mSelectedLower, selectedLower, lowerPos, 800, false);
   std::unique_ptr<LazyTemplateLoops> lazy;
   engine.pairSearchCache().mSkipHopeless = asTheTool;
+  engine.pairSearchCache().mUseFloor = asTheTool;
+  // Sometimes a floor of the fuzzer's choice instead of the estimated one (whatever was left
+  // for later), so that lists are proven or enumerated again.
+  if (asTheTool && in.flag()) engine.pairSearchCache().mForcedFloor = static_cast<std::int16_t>(in.below(1001) + 1);
   engine.deferCostlyTests() = asTheTool;
   if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
     if (asTheTool) {
