@@ -606,9 +606,10 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
                             [](const FloorLog::Ghost& g, std::int32_t p) { return g.upper->mPos < p; });
   };
   auto onHigh = [&](Entry& x, const PairAdmission& a) {
-    const auto [left, since] = lastLeft(x.key, a.time);
+    // Since when: after the product's high entry last left (if it did), before this pair.
+    const std::pair<bool, std::uint64_t> lastLeave = lastLeft(x.key, a.time);
     std::uint64_t earliest = std::min(x.place, a.time);
-    auto after = [&](std::uint64_t t) { return (!left || t > since) && t < a.time; };
+    auto after = [&](std::uint64_t t) { return (!lastLeave.first || t > lastLeave.second) && t < a.time; };
     for (const auto& [k, t] : lowSince)
       if (k == x.key && after(t)) earliest = std::min(earliest, t);
     const auto pos = static_cast<std::int32_t>(x.key >> 32);
