@@ -523,8 +523,8 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
   auto keyOf = [](std::int32_t pos, std::int64_t end) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pos)) << 32) | static_cast<std::uint32_t>(end);
   };
-  // Replays the admissions; `onHigh(entry, admission)` when an entry becomes high (with F
-  // known), `onRemove(list, removed)` before a removal. Answers the final list.
+  // Replays the admissions as the list takes them; `onHigh(entry, admission)` when an entry
+  // reaches `high`, `onRemove(list, removed)` before a removal. Answers the final list.
   auto replay = [&](std::int32_t high, auto&& onHigh, auto&& onRemove) {
     std::vector<Entry> list;
     for (const PairAdmission& a : log.admissions) {

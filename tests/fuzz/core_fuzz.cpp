@@ -335,7 +335,7 @@ void pairSearch(Bytes in) {
   }
   // The nested search tries every outer pair with every inner one: shorter lists keep a
   // sanitized unit within the time limit.
-  const int most = s.method == Method::NestedPrimers ? 7 : 24;
+  const int most = s.method == Method::NestedPrimers ? 5 : 24;
   for (bool upper : {true, false}) {
     StrandState& st = engine.strand(upper);
     st.mPrimers = randomOligos(in, length, most);
@@ -346,7 +346,9 @@ void pairSearch(Bytes in) {
         if (in.flag()) n->mElement->mDeferred = Oligo::kPending;
   }
 
-  const int rounds = p.mCover ? 3 : 1;
+  // The later rounds search the template for their lists, which are not kept short: the
+  // nested search (every outer pair with every inner one) has one round.
+  const int rounds = p.mCover && s.method != Method::NestedPrimers ? 3 : 1;
   for (int round = 0; round < rounds; ++round) {
     if (round > 0)
       for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
