@@ -144,15 +144,8 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   // Template hairpin loops near the primers lower a pair's score. A plain design looks at the
   // loops of the few products that could still enter its results: they are found there, on
   // demand, instead of over the whole template (the drawing lists loops from the full scan).
-  std::unique_ptr<LazyTemplateLoops> lazyLoops;
-  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
-    if (engine.deferCostlyTests() && !job.drawing && !engine.params().mInverse) {
-      lazyLoops = templateLoopsOnDemand(engine);
-      engine.pairSearchCache().mLazyLoops = lazyLoops.get();
-    } else {
-      scanTemplateLoops(engine);
-    }
-  }
+  const std::unique_ptr<LazyTemplateLoops> lazyLoops =
+      prepareTemplateLoops(engine, engine.deferCostlyTests() && !job.drawing && !engine.params().mInverse);
   TerminalProgress progress(record.name.substr(0, 30));
   const int rounds = job.cover ? 12 : 1;
   for (int round = 0; round < rounds; ++round) {

@@ -151,15 +151,7 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   engine.deferCostlyTests() = defer;
   if (!savedForward.empty()) readSavedOligo(engine, engine.pairSearch().mSavedOligo, savedForward, 40, 900, true);
   // Leaving the costly tests for later, the loops are found on demand too, as the tool does.
-  std::unique_ptr<LazyTemplateLoops> lazy;
-  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
-    if (defer) {
-      lazy = templateLoopsOnDemand(engine);
-      engine.pairSearchCache().mLazyLoops = lazy.get();
-    } else {
-      scanTemplateLoops(engine);
-    }
-  }
+  const std::unique_ptr<LazyTemplateLoops> lazy = prepareTemplateLoops(engine, defer);
   searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
   searchForOligonucleotides(engine, false, nullptr, nullptr, nullptr);
   RecordingSink sink;
@@ -587,14 +579,8 @@ TEST(PairSearchCache, APairPassedOverStillStopsItsUpperPrimerWithLoopsFoundOnDem
   for (bool onDemand : {false, true}) {
     SearchExpert engine(letters.data(), n, false);
     setUpEngine(engine, s);
-    std::unique_ptr<LazyTemplateLoops> lazy;
-    if (onDemand) {
-      lazy = templateLoopsOnDemand(engine);
-      engine.pairSearchCache().mLazyLoops = lazy.get();
-      engine.pairSearchCache().mSkipHopeless = true;
-    } else {
-      scanTemplateLoops(engine);
-    }
+    const std::unique_ptr<LazyTemplateLoops> lazy = prepareTemplateLoops(engine, onDemand);
+    engine.pairSearchCache().mSkipHopeless = onDemand;
     lists.push_back(onlyPairOf(engine, {{P - 200, 20, 850}, {P - 100, 20, 900}},
                                {{P - 90, 20, 850},    // the first result fills the list
                                 {C - 20, 25, 100},    // passed over, its product holds the loop

@@ -15,6 +15,7 @@
 #include "search/oligo_tests.h"
 #include "template/cover_regions.h"
 #include "template/region.h"
+#include "template/template_structure.h"
 
 namespace tavrel {
 
@@ -207,8 +208,8 @@ struct FloorLog {
     Oligo* upper;
     Oligo* lower;              // null: every pair of the upper primer
     const Node* firstLower;    // for every pair: where its lower primers start
-    std::int16_t listLowest;   // the list's lowest score then, when it was full
-    bool listFull;
+    std::int16_t listLowest;   // the list's lowest score then (it was full: the floor applies
+                               // only then)
   };
   std::vector<Ghost> ghosts;
   std::vector<PairAdmission> admissions;
@@ -216,6 +217,13 @@ struct FloorLog {
 };
 
 std::uint64_t timeOf(std::uint64_t upperIndex, std::uint64_t lowerIndex) { return (upperIndex << 32) | lowerIndex; }
+
+// A result list's entry per product: its upper primer's position and its end (as
+// `addPair` tells duplicates).
+std::uint64_t productKey(const Oligo* upper, const Oligo* lower) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(upper->mPos)) << 32) |
+         static_cast<std::uint32_t>(lower->mPos + lower->mLength);
+}
 
 // One enumeration of the plain search; with a floor log, pairs whose score bound lies below
 // the floor are passed over as well (and logged). False when an interrupt ended it.
@@ -312,7 +320,7 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
     if (!worthTesting() || !narrowDeferredTests(e, *U, true) || (hopelessAfterNarrowing = !worthTesting()) ||
         !settleDeferredTests(e, *U, true)) {
       if (floorOn && listFull && (hopelessAfterNarrowing || U->mDeferred != Oligo::kFailed))
-        groupGhosts.push_back({timeOf(upperIndex, firstLowerIndex), U, nullptr, firstLower, listLowest, listFull});
+        groupGhosts.push_back({timeOf(upperIndex, firstLowerIndex), U, nullptr, firstLower, listLowest});
       progress.step();
       continue;
     }
@@ -357,7 +365,7 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
         }
         if (cannotEnter) {
           if (becauseOfFloor(decided))
-            groupGhosts.push_back({timeOf(upperIndex, lowerIndex), U, L, nullptr, listLowest, listFull});
+            groupGhosts.push_back({timeOf(upperIndex, lowerIndex), U, L, nullptr, listLowest});
           passedOver.push_back(L);
           continue;
         }
@@ -414,9 +422,7 @@ std::int16_t estimateFloor(SearchExpert& e) {
     const std::int32_t length = gatedLength(e, U, L, false);
     const std::int16_t bound = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut);
     if (bound > 0)
-      seeds.push_back({(static_cast<std::uint64_t>(static_cast<std::uint32_t>(U->mPos)) << 32) |
-                           static_cast<std::uint32_t>(L->mPos + L->mLength),
-                       U, L, length, bound});
+      seeds.push_back({productKey(U, L), U, L, length, bound});
   };
   // The primers of the best scores on each strand (their tests run), each with the primers of
   // the best scores that it makes a product with.
@@ -520,15 +526,12 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
     std::uint64_t earliest = 0;  // high entries: the earliest place it may have
     std::uint64_t latest = 0;    // and the latest
   };
-  auto keyOf = [](std::int32_t pos, std::int64_t end) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pos)) << 32) | static_cast<std::uint32_t>(end);
-  };
   // Replays the admissions as the list takes them; `onHigh(entry, admission)` when an entry
   // reaches `high`, `onRemove(list, removed)` before a removal. Answers the final list.
   auto replay = [&](std::int32_t high, auto&& onHigh, auto&& onRemove) {
     std::vector<Entry> list;
     for (const PairAdmission& a : log.admissions) {
-      const std::uint64_t key = keyOf(a.upper->mPos, std::int64_t{a.lower->mPos} + a.lower->mLength);
+      const std::uint64_t key = productKey(a.upper, a.lower);
       auto same = std::find_if(list.begin(), list.end(), [&](const Entry& x) { return x.key == key; });
       if (same != list.end()) {
         if (a.score <= same->score) continue;
@@ -574,7 +577,7 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
   // pairs, each product's since its high entry last left.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> lowSince;  // (key, time), in time order
   for (const PairAdmission& a : log.admissions)
-    if (a.score < high) lowSince.emplace_back(keyOf(a.upper->mPos, std::int64_t{a.lower->mPos} + a.lower->mLength), a.time);
+    if (a.score < high) lowSince.emplace_back(productKey(a.upper, a.lower), a.time);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> highLeft;  // (key, time of removal)
   auto lastLeft = [&](std::uint64_t key, std::uint64_t before) {
     std::uint64_t t = 0;
@@ -598,7 +601,7 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
     if (!narrowDeferredTests(e, *U, true) || !settleDeferredTests(e, *U, true)) return false;
     if (!narrowDeferredTests(e, *L, false) || !settleDeferredTests(e, *L, false)) return false;
     const std::int16_t score = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed);
-    return score >= 0 && !(g.listFull && score <= g.listLowest);
+    return score >= 0 && score > g.listLowest;
   };
   // The ghosts are in time order, so in order of their upper primers' positions.
   auto firstGhostAt = [&](std::int32_t pos) {
@@ -615,7 +618,7 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
     const auto pos = static_cast<std::int32_t>(x.key >> 32);
     for (auto g = firstGhostAt(pos); g != log.ghosts.end() && g->upper->mPos == pos; ++g) {
       if (g->lower != nullptr) {
-        if (keyOf(pos, std::int64_t{g->lower->mPos} + g->lower->mLength) == x.key && after(g->time) &&
+        if (productKey(g->upper, g->lower) == x.key && after(g->time) &&
             mayHaveEntered(*g, g->lower))
           earliest = std::min(earliest, g->time);
         continue;
@@ -624,7 +627,7 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
       for (const Node* l = g->firstLower; l != nullptr; l = l->mNext, ++t) {
         Oligo* L = l->mElement;
         if (std::int64_t{L->mPos} - pos > maxProduct) break;
-        if (keyOf(pos, std::int64_t{L->mPos} + L->mLength) == x.key && after(t) && mayHaveEntered(*g, L))
+        if (productKey(g->upper, L) == x.key && after(t) && mayHaveEntered(*g, L))
           earliest = std::min(earliest, t);
       }
     }
@@ -1155,6 +1158,17 @@ void runPairSearch(SearchExpert& e, ProgressSink* sink) {
     probeTriples(e, sink, true);
   }
   deleteDisplaced(e);
+}
+
+std::unique_ptr<LazyTemplateLoops> prepareTemplateLoops(SearchExpert& e, bool onDemand) {
+  if (!e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) return nullptr;
+  if (!onDemand) {
+    scanTemplateLoops(e);
+    return nullptr;
+  }
+  auto lazy = templateLoopsOnDemand(e);
+  e.pairSearchCache().mLazyLoops = lazy.get();
+  return lazy;
 }
 
 bool pairSearchSucceeded(const SearchExpert& e) {

@@ -10,16 +10,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pairs/pair_search_state.h"
 #include "search/search_expert.h"
+#include "template/lazy_template_loops.h"
 #include "util/progress.h"
 
 namespace tavrel {
 
 // Runs the enumeration of the engine's method; progress (stage code 2) to `sink` when given.
 void runPairSearch(SearchExpert& e, ProgressSink* sink);
+
+// Gives the engine's pair searches their template loops when the template-loop sub-search is
+// on: found on demand (the returned object, which must outlive the searches; the engine's own
+// list stays empty) or by the scan of the whole template (null returned).
+std::unique_ptr<LazyTemplateLoops> prepareTemplateLoops(SearchExpert& e, bool onDemand);
 
 // The search's answer: whether results exist, and in cover mode whether the selected region
 // is covered (exactly, with overlapping products; else with no gap longer than the limit).

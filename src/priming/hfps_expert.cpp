@@ -521,6 +521,20 @@ bool HFPSExpert::samePrefix(const BandFamily& f, std::size_t length) const {
   return std::memcmp(f.letters.data(), mOligo, n) == 0;
 }
 
+bool HFPSExpert::rowSpan(const BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t R,
+                         RowSpan& span) const {
+  const std::int32_t J = mTemplateLength;
+  span.base = j0 + (R - i0) - band.shift;
+  if (span.base + 1 >= J) return false;
+  span.first = std::max(1, -span.base);  // columns below 0 are not computed
+  span.last = std::min(band.width - 2, J - 1 - span.base);
+  return true;
+}
+
+HFPSExpert::BandRow HFPSExpert::bestSoFar(const BandState& band) {
+  return band.rows.empty() ? BandRow{0, 0, 0, 0, 0, 0} : band.rows.back();
+}
+
 void HFPSExpert::extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
   if (!mVectorBands || !extendBandByRow(band, i0, j0, untilRow)) extendBandByCell(band, i0, j0, untilRow);
 }
@@ -564,18 +578,16 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
 #if defined(__SSE2__)
   static_assert(kBandWidth == 16, "two registers of eight 16-bit lanes");
   if (mOligoLength > 2000) return false;
-  const std::int32_t J = mTemplateLength;
-  const std::int32_t c = band.width;
-  const std::int32_t shift = band.shift;
   const char* const oligo = mOligo;
   alignas(16) std::int16_t prev[kBandWidth];
   for (std::int32_t b = 0; b < kBandWidth; ++b) prev[b] = static_cast<std::int16_t>(band.last[b]);
   __m128i prevLo = _mm_load_si128(reinterpret_cast<const __m128i*>(prev));
   __m128i prevHi = _mm_load_si128(reinterpret_cast<const __m128i*>(prev + 8));
   const auto computed = static_cast<std::int32_t>(band.rows.size());
-  std::int32_t best = computed > 0 ? band.rows.back().bestScore : 0;
-  std::int32_t bestRow = computed > 0 ? band.rows.back().bestRow : 0;
-  std::int32_t bestColumn = computed > 0 ? band.rows.back().bestColumn : 0;
+  const BandRow resumed = bestSoFar(band);
+  std::int32_t best = resumed.bestScore;
+  std::int32_t bestRow = resumed.bestRow;
+  std::int32_t bestColumn = resumed.bestColumn;
   std::uint32_t prevDiagonal = band.lastDiagonal;
   std::uint32_t prevUp = band.lastUp;
   const __m128i zero = _mm_setzero_si128();
@@ -590,13 +602,12 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
   };
   for (std::int32_t R = band.firstRow + computed; R < untilRow; ++R) {
-    const std::int32_t base = j0 + (R - i0) - shift;  // column of band cell 0
-    if (base + 1 >= J) {  // the row's first column lies beyond the template, and every later one's
+    RowSpan span;
+    if (!rowSpan(band, i0, j0, R, span)) {
       band.ended = true;
       break;
     }
-    const std::int32_t bFirst = std::max(1, -base);  // columns below 0 are not computed
-    const std::int32_t bLast = std::min(c - 2, J - 1 - base);
+    const std::int32_t base = span.base, bFirst = span.first, bLast = span.last;
     const std::uint32_t range = bFirst <= bLast ? ((2u << bLast) - 1u) & ~((1u << bFirst) - 1u) : 0u;
     // base >= -kBandWidth and base + kBandWidth <= J + kBandWidth - 2: inside the padding.
     const std::int8_t* scores = letterScores(nucleotideIndex(oligo[R])) + base;
@@ -690,8 +701,6 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
 
 void HFPSExpert::extendBandByCell(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
   const std::int32_t J = mTemplateLength;
-  const std::int32_t c = band.width;
-  const std::int32_t shift = band.shift;
   // Locals rather than members in the loop: the compiler would otherwise reload every member
   // after each store into the band's arrays.
   const char* const oligo = mOligo;
@@ -707,22 +716,22 @@ void HFPSExpert::extendBandByCell(BandState& band, std::int32_t i0, std::int32_t
   std::int32_t* prev = rowBuffers[0];
   std::int32_t* cur = rowBuffers[1];
   const auto computed = static_cast<std::int32_t>(band.rows.size());
-  std::int32_t best = computed > 0 ? band.rows.back().bestScore : 0;
-  std::int32_t bestRow = computed > 0 ? band.rows.back().bestRow : 0;
-  std::int32_t bestColumn = computed > 0 ? band.rows.back().bestColumn : 0;
+  const BandRow resumed = bestSoFar(band);
+  std::int32_t best = resumed.bestScore;
+  std::int32_t bestRow = resumed.bestRow;
+  std::int32_t bestColumn = resumed.bestColumn;
   std::uint32_t prevDiagonal = band.lastDiagonal;
   std::uint32_t prevUp = band.lastUp;
   for (std::int32_t R = band.firstRow + computed; R < untilRow; ++R) {
-    const std::int32_t base = j0 + (R - i0) - shift;  // column of band cell 0
-    if (base + 1 >= J) {  // the row's first column lies beyond the template, and every later one's
+    RowSpan span;
+    if (!rowSpan(band, i0, j0, R, span)) {
       band.ended = true;
       break;
     }
+    const std::int32_t base = span.base, bFirst = span.first, bLast = span.last;
     std::uint32_t diagonalBits = 0;
     std::uint32_t leftBits = 0;
     std::uint32_t upBits = 0;
-    const std::int32_t bFirst = std::max(1, -base);  // columns below 0 are not computed
-    const std::int32_t bLast = std::min(c - 2, J - 1 - base);
     if (bFirst <= bLast) cur[bFirst - 1] = 0;
     const std::int16_t* scores = mScores + 16 * nucleotideIndex(oligo[R]);
     // Everything that comes from the row above first: the diagonal and up candidates.

@@ -272,6 +272,15 @@ class HFPSExpert {
   bool samePrefix(const BandFamily& f, std::size_t length) const;
   void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
   void extendBandByCell(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
+  // Where row R of a band lies: the template column of its band cell 0 and its first and last
+  // computed cells; false when the row begins beyond the template (as every later one does).
+  struct RowSpan {
+    std::int32_t base, first, last;
+  };
+  bool rowSpan(const BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t R, RowSpan& span) const;
+  // The best cell of a band's rows so far (score 0 before its first row), where its next rows
+  // go on from.
+  static BandRow bestSoFar(const BandState& band);
   bool extendBandByRow(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
   // The alignment score of each template letter against an oligo letter (by nucleotideIndex),
   // as bytes, with kBandWidth zero bytes before and after the template (made when first

@@ -318,21 +318,13 @@ void pairSearch(Bytes in) {
   readSavedOligo(engine, ps.mSavedOligo, saved, savedPos, static_cast<int16_t>(in.below(1001)), in.flag());
   readSavedOligo(engine, ps.mSelectedUpper, selectedUpper, upperPos, 900, true);
   readSavedOligo(engine, ps.mSelectedLower, selectedLower, lowerPos, 800, false);
-  std::unique_ptr<LazyTemplateLoops> lazy;
   engine.pairSearchCache().mSkipHopeless = asTheTool;
   engine.pairSearchCache().mUseFloor = asTheTool;
   // Sometimes a floor of the fuzzer's choice instead of the estimated one (whatever was left
   // for later), so that lists are proven or enumerated again.
   if (asTheTool && in.flag()) engine.pairSearchCache().mForcedFloor = static_cast<std::int16_t>(in.below(1001) + 1);
   engine.deferCostlyTests() = asTheTool;
-  if (engine.subsearchOn(Subsearch::HighSecondaryStructureRegions)) {
-    if (asTheTool) {
-      lazy = templateLoopsOnDemand(engine);
-      engine.pairSearchCache().mLazyLoops = lazy.get();
-    } else {
-      scanTemplateLoops(engine);
-    }
-  }
+  const std::unique_ptr<LazyTemplateLoops> lazy = prepareTemplateLoops(engine, asTheTool);
   // The nested search tries every outer pair with every inner one: shorter lists keep a
   // sanitized unit within the time limit.
   const int most = s.method == Method::NestedPrimers ? 5 : 24;
