@@ -104,6 +104,7 @@ struct Outcome {
   std::int32_t pairTests = 0;
   std::vector<std::int32_t> setTestCounts;
   PairSearchCache::FloorOutcome floorOutcome = PairSearchCache::FloorOutcome::kNone;
+  std::int16_t floor = 0;  // the floor the plain search used
 };
 
 // How the plain searches with a floor ended, over the whole test program.
@@ -174,6 +175,7 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   out.pairTests = engine.pairTests();
   out.setTestCounts = engine.setTestCounts();
   out.floorOutcome = engine.pairSearchCache().mFloorOutcome;
+  out.floor = engine.pairSearchCache().mFloor;
   gFloorKept += out.floorOutcome == PairSearchCache::FloorOutcome::kKept;
   gFloorRepeated += out.floorOutcome == PairSearchCache::FloorOutcome::kRepeated;
   return out;
@@ -332,6 +334,31 @@ TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
     t = s;
     t.params.mMaxPenalty_TemplateGCMin = -1;
     EXPECT_EQ(expectSameDesign(letters.substr(0, 700), t, "negative cap"), 0);
+  }
+}
+
+// The floor found best first is the full list's last score itself where the pass reaches every
+// pair that may score (no loop stops lower primers): with false priming and the loops left for
+// later, with strict costly tests that reject many of the best-scored primers, with one result
+// and with many. (Whether the list then proves itself depends on its ties.)
+TEST(PairSearchCache, TheFloorFoundBestFirstIsTheListsLastScore) {
+  const std::string letters = exampleTemplate().substr(2000, 1000);
+  SearchSettings s = baseSettings(Method::CompatiblePairs);
+  s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
+  SearchSettings strict = s;
+  strict.strand.mFPEff = 120;
+  strict.strand.mLoopLim = -1.5f;
+  strict.strand.m3DimLim = -4.0f;
+  for (const auto& [settings, wanted] : {std::pair{s, 10}, std::pair{s, 1}, std::pair{s, 40}, std::pair{strict, 10}}) {
+    SearchSettings t = settings;
+    t.params.mMaxPair = wanted;
+    const std::string what = std::to_string(wanted) + (&settings == &strict ? " results, strict" : " results");
+    const Outcome literal = designWith(letters, t, false);
+    const int lowest = lowestOfFullList(literal, wanted);
+    ASSERT_GT(lowest, 0) << what;
+    const Outcome floored = designWith(letters, t, true, "", true, true, 0);
+    EXPECT_EQ(floored.floor, lowest) << what;
+    EXPECT_EQ(floored.results, literal.results) << what;
   }
 }
 

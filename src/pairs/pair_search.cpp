@@ -1,10 +1,12 @@
 #include "pairs/pair_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -391,109 +393,147 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
   return true;
 }
 
-// A floor for the plain search: a guess at the score of the list's last entry, taken from a
-// few promising pairs: the primers of the best scores on each strand, each with the partners
-// of the best scores it makes a product with, their tests run and their pairs scored (the
-// wanted-th best product). 0 when there are too few. A guess only: a floor above the final
-// list's last score makes the list fail its proof and the search run again.
+// A floor for the plain search: the score of the list's last entry as the full enumeration
+// would leave it, found best first. Pairs are ranked by a bound on their score and the pair of
+// the highest bound is taken one step further each time: its primers' hairpin and self-dimer
+// tests (which may lower their scores), then their false priming and homology searches and
+// every term but the template loops', then the loops' (its score). The wanted-th best score of
+// a product is final once no bound left is above it. So mostly the pairs that a search with
+// that floor must test anyway have their costly tests run, and the pass with the floor finds
+// them done. The pairs are not all listed: each upper primer stands for the run of lower
+// primers it makes products with, bounded by the best of their scores, and a run yields its
+// best pair and splits around it when it comes to the top. 0 when fewer products score. A
+// guess all the same: where the list keeps fewer of the best products (pairs the pass never
+// reaches), the floor lies above its last score, the proof fails and the search runs again.
 std::int16_t estimateFloor(SearchExpert& e) {
   const PairSearchCache& cache = e.pairSearchCache();
   if (cache.mForcedFloor > 0) return cache.mForcedFloor;
   const std::int32_t wanted = e.params().mMaxPair;
   if (wanted < 1) return 0;
-  // Primers tried on each strand per wanted result, and partners of each.
-  constexpr std::int32_t kPrimers = 2;
-  constexpr std::size_t kPartners = 3;
-  std::vector<Oligo*> uppers, lowers;  // in position order
-  for (const Node* n = headOf(e.strand(true).mPrimers); n != nullptr; n = n->mNext) uppers.push_back(n->mElement);
+  std::vector<Oligo*> lowers;  // in position order
   for (const Node* n = headOf(e.strand(false).mPrimers); n != nullptr; n = n->mNext) lowers.push_back(n->mElement);
+  if (lowers.empty()) return 0;
+  // The lower primers' scores as they stand (scores only fall from here on, so these stay
+  // bounds), and the place of the best one in every run of 2^k of them.
+  const std::size_t count = lowers.size();
+  std::vector<float> lowerScore(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const float s = lowers[i]->mScore;
+    lowerScore[i] = s == s ? s : -std::numeric_limits<float>::infinity();
+  }
+  std::vector<std::vector<std::uint32_t>> best(1, std::vector<std::uint32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) best[0][i] = static_cast<std::uint32_t>(i);
+  auto better = [&](std::uint32_t a, std::uint32_t b) { return lowerScore[b] > lowerScore[a] ? b : a; };
+  for (std::size_t k = 1; (std::size_t{1} << k) <= count; ++k) {
+    const std::size_t half = std::size_t{1} << (k - 1);
+    std::vector<std::uint32_t> level(count - (std::size_t{1} << k) + 1);
+    for (std::size_t i = 0; i < level.size(); ++i) level[i] = better(best[k - 1][i], best[k - 1][i + half]);
+    best.push_back(std::move(level));
+  }
+  auto bestIn = [&](std::uint32_t a, std::uint32_t b) {  // a <= b, both included
+    const std::size_t k = static_cast<std::size_t>(std::bit_width(std::uint32_t{b - a + 1}) - 1);
+    return better(best[k][a], best[k][b + 1 - (std::uint32_t{1} << k)]);
+  };
+
   const std::int64_t maxProduct = e.params().mMaxProdLen;
-  struct Seed {
-    std::uint64_t key;
+  enum Step : std::uint8_t { kRun, kNarrow, kSettle, kLoops };
+  struct Candidate {
+    std::int16_t bound;
+    std::uint32_t order;  // when it was made, which breaks ties
+    Step step;
     Oligo* upper;
-    Oligo* lower;
+    std::uint32_t lower;      // its place in `lowers`; for a run, the place of its best
+    std::uint32_t from, to;   // a run's places, both included
     std::int32_t length;
-    std::int16_t bound;  // every term but the template loops'
   };
-  std::vector<Seed> seeds;
-  auto addSeed = [&](Oligo* U, Oligo* L) {
-    if (!narrowDeferredTests(e, *U, true) || !settleDeferredTests(e, *U, true)) return;
-    if (!narrowDeferredTests(e, *L, false) || !settleDeferredTests(e, *L, false)) return;
-    const std::int32_t length = gatedLength(e, U, L, false);
-    const std::int16_t bound = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut);
-    if (bound > 0)
-      seeds.push_back({productKey(U, L), U, L, length, bound});
+  auto below = [](const Candidate& a, const Candidate& b) {
+    return a.bound != b.bound ? a.bound < b.bound : a.order > b.order;
   };
-  // The primers of the best scores on each strand (their tests run), each with the primers of
-  // the best scores that it makes a product with.
-  // The best-scored primers of a strand (the first of equal ones by position), enough of them
-  // for the primers tried even when many fail their tests.
-  auto byScore = [&](const std::vector<Oligo*>& list) {
-    std::vector<std::pair<float, std::size_t>> ranked;  // (score, place)
-    ranked.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-      ranked.emplace_back(list[i]->mScore == list[i]->mScore ? list[i]->mScore : -1.0f, i);
-    const std::size_t keep = std::min(ranked.size(), static_cast<std::size_t>(8 * kPrimers * wanted));
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(),
-                      [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-    std::vector<Oligo*> best;
-    for (std::size_t i = 0; i < keep; ++i) best.push_back(list[ranked[i].second]);
-    return best;
+  std::vector<Candidate> heap;
+  std::uint32_t order = 0;
+  auto push = [&](const Candidate& c) {
+    heap.push_back(c);
+    heap.back().order = order++;
+    std::push_heap(heap.begin(), heap.end(), below);
   };
-  auto bestPartners = [&](Oligo* primer, bool upper) {
-    std::vector<Oligo*> best;
-    const std::vector<Oligo*>& others = upper ? lowers : uppers;
-    auto pairs = [&](Oligo* other) {
-      Oligo* U = upper ? primer : other;
-      Oligo* L = upper ? other : primer;
-      return other->mDeferred != Oligo::kFailed && gatedLength(e, U, L, false) > 0 && inRegion(e, U, L);
-    };
-    const std::int64_t from = upper ? primer->mPos : std::int64_t{primer->mPos} - maxProduct;
-    const std::int64_t to = upper ? std::int64_t{primer->mPos} + maxProduct : primer->mPos;
-    auto it = std::lower_bound(others.begin(), others.end(), from,
-                               [](const Oligo* o, std::int64_t pos) { return o->mPos < pos; });
-    for (; it != others.end() && (*it)->mPos <= to; ++it) {
-      if (!pairs(*it)) continue;
-      best.push_back(*it);
-      std::stable_sort(best.begin(), best.end(), [](const Oligo* a, const Oligo* b) { return a->mScore > b->mScore; });
-      if (best.size() > kPartners) best.pop_back();
-    }
-    return best;
+  auto pushRun = [&](Oligo* U, std::uint32_t from, std::uint32_t to) {
+    if (from > to) return;
+    const std::uint32_t m = bestIn(from, to);
+    const std::int16_t bound = pairScoreBound(U->mScore, lowerScore[m]);
+    if (bound > 0) push({bound, 0, kRun, U, m, from, to, 0});
   };
-  for (bool upper : {true, false}) {
-    std::int32_t tried = 0;
-    for (Oligo* primer : byScore(upper ? uppers : lowers)) {
-      if (tried >= kPrimers * wanted) break;
-      if (primer->mDeferred == Oligo::kFailed || !narrowDeferredTests(e, *primer, upper) ||
-          !settleDeferredTests(e, *primer, upper))
-        continue;
-      ++tried;
-      for (Oligo* other : bestPartners(primer, upper)) addSeed(upper ? primer : other, upper ? other : primer);
-    }
+  for (const Node* n = headOf(e.strand(true).mPrimers); n != nullptr; n = n->mNext) {
+    Oligo* U = n->mElement;
+    if (U->mDeferred == Oligo::kFailed) continue;
+    const auto first = std::lower_bound(lowers.begin(), lowers.end(), std::int64_t{U->mPos},
+                                        [](const Oligo* o, std::int64_t pos) { return o->mPos < pos; });
+    const auto end = std::upper_bound(first, lowers.end(), std::int64_t{U->mPos} + maxProduct,
+                                      [](std::int64_t pos, const Oligo* o) { return pos < o->mPos; });
+    if (first != end)
+      pushRun(U, static_cast<std::uint32_t>(first - lowers.begin()), static_cast<std::uint32_t>(end - lowers.begin() - 1));
   }
-  // The best score of each product (an entry per upper position and product end), the
-  // wanted-th of them. The template loops (found on demand) are weighed only for the seeds
-  // that can still be among the best: by falling bound, until the wanted-th score is known to
-  // be at least every remaining bound.
-  std::stable_sort(seeds.begin(), seeds.end(), [](const Seed& a, const Seed& b) { return a.bound > b.bound; });
-  std::vector<std::pair<std::uint64_t, std::int16_t>> exact;  // per product, its best score so far
-  auto wantedth = [&]() -> std::int16_t {
+  // Per product (upper position and product end), its best score so far.
+  std::unordered_map<std::uint64_t, std::int16_t> exact;
+  std::int16_t known = 0;  // the wanted-th of them, 0 while fewer
+  auto settleKnown = [&] {
+    if (exact.size() < static_cast<std::size_t>(wanted)) return;
     std::vector<std::int16_t> scores;
-    for (const auto& [key, score] : exact) scores.push_back(score);
-    if (scores.size() < static_cast<std::size_t>(wanted)) return 0;
+    scores.reserve(exact.size());
+    for (const auto& entry : exact) scores.push_back(entry.second);
     std::nth_element(scores.begin(), scores.begin() + (wanted - 1), scores.end(), std::greater<>());
-    return scores[static_cast<std::size_t>(wanted - 1)];
+    known = scores[static_cast<std::size_t>(wanted - 1)];
   };
-  for (const Seed& seed : seeds) {
-    const std::int16_t known = wantedth();
-    if (known > 0 && seed.bound <= known) break;
-    const std::int16_t score = pairScoreOfTerms(e, *seed.upper, *seed.lower, seed.length, LoopTerm::kWeighed);
-    if (score <= 0) continue;
-    auto same = std::find_if(exact.begin(), exact.end(), [&](const auto& x) { return x.first == seed.key; });
-    if (same == exact.end()) exact.emplace_back(seed.key, score);
-    else same->second = std::max(same->second, score);
+  while (!heap.empty() && !e.interrupted()) {
+    std::pop_heap(heap.begin(), heap.end(), below);
+    Candidate c = heap.back();
+    heap.pop_back();
+    if (known > 0 && c.bound <= known) break;
+    Oligo* U = c.upper;
+    if (U->mDeferred == Oligo::kFailed) continue;
+    if (c.step == kRun) {
+      // The upper primer's score may have fallen since: then the run waits its turn again.
+      const std::int16_t bound = pairScoreBound(U->mScore, lowerScore[c.lower]);
+      if (bound < c.bound) {
+        c.bound = bound;
+        if (bound > 0) push(c);
+        continue;
+      }
+      Oligo* L = lowers[c.lower];
+      const std::int32_t length = gatedLength(e, U, L, false);
+      if (L->mDeferred != Oligo::kFailed && length > 0 && inRegion(e, U, L))
+        push({pairScoreBound(U->mScore, L->mScore), 0, kNarrow, U, c.lower, 0, 0, length});
+      if (c.lower > c.from) pushRun(U, c.from, c.lower - 1);
+      pushRun(U, c.lower + 1, c.to);
+      continue;
+    }
+    Oligo* L = lowers[c.lower];
+    std::int16_t next = 0;
+    switch (c.step) {
+      case kNarrow:
+        if (narrowDeferredTests(e, *U, true) && narrowDeferredTests(e, *L, false))
+          next = pairScoreBound(U->mScore, L->mScore);
+        c.step = kSettle;
+        break;
+      case kSettle:
+        if (settleDeferredTests(e, *U, true) && settleDeferredTests(e, *L, false))
+          next = pairScoreOfTerms(e, *U, *L, c.length, LoopTerm::kLeftOut);
+        c.step = kLoops;
+        break;
+      default: {
+        const std::int16_t score = pairScoreOfTerms(e, *U, *L, c.length, LoopTerm::kWeighed);
+        if (score > 0) {
+          std::int16_t& kept = exact.try_emplace(productKey(U, L), score).first->second;
+          kept = std::max(kept, score);
+          settleKnown();
+        }
+        continue;
+      }
+    }
+    if (next <= 0) continue;
+    c.bound = std::min(c.bound, next);
+    push(c);
   }
-  return wantedth();
+  return known;
 }
 
 // Whether the list of a plain search with a floor is the list of the full enumeration.
@@ -660,6 +700,7 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   PairSearchCache& cache = e.pairSearchCache();
   cache.mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
   cache.mFloorOutcome = PairSearchCache::FloorOutcome::kNone;
+  cache.mFloor = 0;
   // A caller that reads only the list may have the pairs below a floor passed over as well;
   // the list is kept when proven to be the full enumeration's, else enumerated again. Only
   // where the false priming or homology searches were left for later: what the floor saves is
@@ -673,6 +714,7 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
       !p.mInverse && pairTermsNeverRaise(p) && e.sets() && e.sets()->count() == 0) {
     FloorLog log;
     log.floor = estimateFloor(e);
+    cache.mFloor = log.floor;
     if (log.floor > 0) {
       cache.mAdmissions = &log.admissions;
       const bool whole = plainPass(e, sink, &log);

@@ -46,14 +46,15 @@ struct PairSearchCache {
   // template's end has them all found and moved into the engine's list, and this is cleared.
   LazyTemplateLoops* mLazyLoops = nullptr;
   // With mSkipHopeless: the plain search may first pass over the pairs whose score bound lies
-  // below a floor taken from a few promising pairs, and keeps that list only when it proves it
-  // to be the full enumeration's (else it enumerates again without the floor); see
-  // `plainPairs`. mFloorOutcome says what the last plain search did; mForcedFloor (tests)
-  // replaces the floor taken from the promising pairs, and applies whatever tests were left
-  // for later.
+  // below a floor, a guess at the list's last score found best first, and keeps that list
+  // only when it proves it to be the full enumeration's (else it enumerates again without the
+  // floor); see `plainPairs`. mFloorOutcome says what the last plain search did and mFloor
+  // which floor it used; mForcedFloor (tests) replaces the guess, and applies whatever tests
+  // were left for later.
   bool mUseFloor = false;
   enum class FloorOutcome { kNone, kKept, kRepeated };
   FloorOutcome mFloorOutcome = FloorOutcome::kNone;
+  std::int16_t mFloor = 0;
   std::int16_t mForcedFloor = 0;
   // While set, the pair test appends each pair it hands to the result list.
   std::vector<PairAdmission>* mAdmissions = nullptr;
