@@ -343,9 +343,17 @@ float hairpinScore(float h, float s, float loop, float temperature, float loopSc
 }
 
 void HairpinStore::reset(bool listMode) {
+  const std::size_t size = listMode ? kListCapacity : kSlots;
+  if (mListMode == listMode && mRecords.size() == size) {
+    // Only the records written since the last reset need emptying (a window's search of
+    // a long template writes a few of the list's 200).
+    for (int i = 0; i < mTouched; ++i) mRecords[static_cast<std::size_t>(i)] = HairpinRecord{};
+  } else {
+    mRecords.clear();
+    mRecords.resize(size);
+  }
   mListMode = listMode;
-  mRecords.clear();
-  mRecords.resize(listMode ? kListCapacity : kSlots);
+  mTouched = 0;
 }
 
 namespace {

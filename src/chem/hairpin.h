@@ -8,6 +8,7 @@
 // and its melting temperature is where that score is zero.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -81,12 +82,17 @@ class HairpinStore {
   void reset(bool listMode);
   bool listMode() const { return mListMode; }
   int capacity() const { return static_cast<int>(mRecords.size()); }
-  HairpinRecord& operator[](int i) { return mRecords[static_cast<std::size_t>(i)]; }
+  HairpinRecord& operator[](int i) {
+    mTouched = std::max(mTouched, i + 1);
+    return mRecords[static_cast<std::size_t>(i)];
+  }
   const HairpinRecord& operator[](int i) const { return mRecords[static_cast<std::size_t>(i)]; }
 
  private:
   std::vector<HairpinRecord> mRecords;
   bool mListMode = false;
+  // Records before this one may have been written since the last reset; the rest are empty.
+  int mTouched = 0;
 };
 
 // What one scan of an anti-diagonal finds from a starting position k0 on: the first stem of

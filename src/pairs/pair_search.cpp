@@ -414,42 +414,46 @@ std::int16_t estimateFloor(SearchExpert& e) {
   for (const Node* n = headOf(e.strand(false).mPrimers); n != nullptr; n = n->mNext) lowers.push_back(n->mElement);
   if (lowers.empty()) return 0;
   // The lower primers' scores as they stand (scores only fall from here on, so these stay
-  // bounds), and the place of the best one in every run of 2^k of them.
-  const std::size_t count = lowers.size();
-  std::vector<float> lowerScore(count);
-  for (std::size_t i = 0; i < count; ++i) {
+  // bounds), and a tree of the place of the best one (the first of the highest) in every
+  // aligned run of 2^k of them.
+  const auto count = static_cast<std::uint32_t>(lowers.size());
+  std::vector<float> lowerScore(count + 1, -std::numeric_limits<float>::infinity());  // [count]: none
+  for (std::uint32_t i = 0; i < count; ++i) {
     const float s = lowers[i]->mScore;
-    lowerScore[i] = s == s ? s : -std::numeric_limits<float>::infinity();
+    if (s == s) lowerScore[i] = s;
   }
-  std::vector<std::vector<std::uint32_t>> best(1, std::vector<std::uint32_t>(count));
-  for (std::size_t i = 0; i < count; ++i) best[0][i] = static_cast<std::uint32_t>(i);
-  auto better = [&](std::uint32_t a, std::uint32_t b) { return lowerScore[b] > lowerScore[a] ? b : a; };
-  for (std::size_t k = 1; (std::size_t{1} << k) <= count; ++k) {
-    const std::size_t half = std::size_t{1} << (k - 1);
-    std::vector<std::uint32_t> level(count - (std::size_t{1} << k) + 1);
-    for (std::size_t i = 0; i < level.size(); ++i) level[i] = better(best[k - 1][i], best[k - 1][i + half]);
-    best.push_back(std::move(level));
-  }
+  auto better = [&](std::uint32_t a, std::uint32_t b) {
+    return lowerScore[b] > lowerScore[a] || (lowerScore[b] == lowerScore[a] && b < a) ? b : a;
+  };
+  const std::uint32_t leaves = std::bit_ceil(count);
+  std::vector<std::uint32_t> tree(2 * std::size_t{leaves}, count);
+  for (std::uint32_t i = 0; i < count; ++i) tree[leaves + i] = i;
+  for (std::uint32_t k = leaves - 1; k >= 1; --k) tree[k] = better(tree[2 * k], tree[2 * k + 1]);
   auto bestIn = [&](std::uint32_t a, std::uint32_t b) {  // a <= b, both included
-    const std::size_t k = static_cast<std::size_t>(std::bit_width(std::uint32_t{b - a + 1}) - 1);
-    return better(best[k][a], best[k][b + 1 - (std::uint32_t{1} << k)]);
+    std::uint32_t found = count;
+    for (std::uint32_t l = a + leaves, r = b + leaves + 1; l < r; l >>= 1, r >>= 1) {
+      if (l & 1u) found = better(found, tree[l++]);
+      if (r & 1u) found = better(found, tree[--r]);
+    }
+    return found;
   };
 
   const std::int64_t maxProduct = e.params().mMaxProdLen;
   enum Step : std::uint8_t { kRun, kNarrow, kSettle, kLoops };
   struct Candidate {
-    std::int16_t bound;
-    std::uint32_t order;  // when it was made, which breaks ties
-    Step step;
     Oligo* upper;
-    std::uint32_t lower;      // its place in `lowers`; for a run, the place of its best
-    std::uint32_t from, to;   // a run's places, both included
-    std::int32_t length;
+    std::uint32_t order;  // when it was made, which breaks ties
+    std::uint32_t lower;  // its place in `lowers`; for a run, the place of its best
+    std::uint32_t from;   // a run's places from .. to, both included; a pair's product length in `to`
+    std::uint32_t to;
+    std::int16_t bound;
+    Step step;
   };
   auto below = [](const Candidate& a, const Candidate& b) {
     return a.bound != b.bound ? a.bound < b.bound : a.order > b.order;
   };
   std::vector<Candidate> heap;
+  heap.reserve(2 * std::size_t{count});
   std::uint32_t order = 0;
   auto push = [&](const Candidate& c) {
     heap.push_back(c);
@@ -460,7 +464,7 @@ std::int16_t estimateFloor(SearchExpert& e) {
     if (from > to) return;
     const std::uint32_t m = bestIn(from, to);
     const std::int16_t bound = pairScoreBound(U->mScore, lowerScore[m]);
-    if (bound > 0) push({bound, 0, kRun, U, m, from, to, 0});
+    if (bound > 0) push({U, 0, m, from, to, bound, kRun});
   };
   for (const Node* n = headOf(e.strand(true).mPrimers); n != nullptr; n = n->mNext) {
     Oligo* U = n->mElement;
@@ -501,7 +505,7 @@ std::int16_t estimateFloor(SearchExpert& e) {
       Oligo* L = lowers[c.lower];
       const std::int32_t length = gatedLength(e, U, L, false);
       if (L->mDeferred != Oligo::kFailed && length > 0 && inRegion(e, U, L))
-        push({pairScoreBound(U->mScore, L->mScore), 0, kNarrow, U, c.lower, 0, 0, length});
+        push({U, 0, c.lower, 0, static_cast<std::uint32_t>(length), pairScoreBound(U->mScore, L->mScore), kNarrow});
       if (c.lower > c.from) pushRun(U, c.from, c.lower - 1);
       pushRun(U, c.lower + 1, c.to);
       continue;
@@ -515,12 +519,18 @@ std::int16_t estimateFloor(SearchExpert& e) {
         c.step = kSettle;
         break;
       case kSettle:
-        if (settleDeferredTests(e, *U, true) && settleDeferredTests(e, *L, false))
-          next = pairScoreOfTerms(e, *U, *L, c.length, LoopTerm::kLeftOut);
-        c.step = kLoops;
+        // One primer's searches at a time: the pair waits its turn again after each.
+        if (U->mDeferred != Oligo::kSettled) {
+          if (settleDeferredTests(e, *U, true)) next = pairScoreBound(U->mScore, L->mScore);
+        } else if (L->mDeferred != Oligo::kSettled) {
+          if (settleDeferredTests(e, *L, false)) next = pairScoreBound(U->mScore, L->mScore);
+        } else {
+          next = pairScoreOfTerms(e, *U, *L, static_cast<std::int32_t>(c.to), LoopTerm::kLeftOut);
+          c.step = kLoops;
+        }
         break;
       default: {
-        const std::int16_t score = pairScoreOfTerms(e, *U, *L, c.length, LoopTerm::kWeighed);
+        const std::int16_t score = pairScoreOfTerms(e, *U, *L, static_cast<std::int32_t>(c.to), LoopTerm::kWeighed);
         if (score > 0) {
           std::int16_t& kept = exact.try_emplace(productKey(U, L), score).first->second;
           kept = std::max(kept, score);

@@ -19,9 +19,7 @@ WindowHairpinFinder::WindowHairpinFinder(const char* letters, std::int32_t lengt
       // indexed by sum modulo this count (a power of two) never hold two live diagonals at once.
       mDiagonals(std::bit_ceil(static_cast<std::size_t>(2 * mWindow + 8))) {}
 
-WindowHairpinFinder::Diagonal& WindowHairpinFinder::diagonal(std::int64_t sum) {
-  Diagonal& d = mDiagonals[static_cast<std::size_t>(sum) & (mDiagonals.size() - 1)];
-  if (d.sum == sum) return d;
+WindowHairpinFinder::Diagonal& WindowHairpinFinder::fillDiagonal(Diagonal& d, std::int64_t sum) {
   d.sum = sum;
   // A window of w letters meets this diagonal first at a >= (sum + 1 - w) / 2, which lies
   // above limit - w - 3.

@@ -62,7 +62,12 @@ class WindowHairpinFinder : private StemScanMemo {
   const StemScan* find(std::int64_t sum, std::int32_t from) override;
   void keep(std::int64_t sum, std::int32_t from, const StemScan& scan) override;
 
-  Diagonal& diagonal(std::int64_t sum);
+  Diagonal& diagonal(std::int64_t sum) {
+    Diagonal& d = mDiagonals[static_cast<std::size_t>(sum) & (mDiagonals.size() - 1)];
+    return d.sum == sum ? d : fillDiagonal(d, sum);
+  }
+  // Takes the slot for the diagonal `sum`: where its stems start, no outcome or scan yet.
+  Diagonal& fillDiagonal(Diagonal& d, std::int64_t sum);
   // The first stem start at or after `from` on the diagonal (sequence index), or -1.
   static std::int32_t firstStem(const Diagonal& d, std::int32_t from);
 
