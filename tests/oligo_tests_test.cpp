@@ -2,10 +2,13 @@
 // TaqMan search, the single-oligo evaluation and the measures behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,39 @@ TEST(OligoMeasures, RunsRepeatsAndRepeatedStretches) {
     EXPECT_EQ(mononucleotideRun(c.letters, n), c.run) << c.letters;
     EXPECT_EQ(dinucleotideRepeats(c.letters, n), c.di) << c.letters;
     EXPECT_EQ(longestRepeat(c.letters, n), c.repeat) << c.letters;
+  }
+}
+
+// The runs and dinucleotide repeats come from bit masks of equal letters for up to 64
+// comparisons and from a letter-by-letter scan beyond: both give what the plain scans below
+// give, on random letters of 2, 3 and 4 kinds (long runs and repeats), every length up to 90.
+TEST(OligoMeasures, RunsAndRepeatsAreThoseOfLetterByLetterScans) {
+  auto monoScan = [](const std::string& l) {
+    std::int32_t run = 0, best = 0;
+    for (std::size_t i = 0; i + 1 < l.size(); ++i) best = std::max(best, run = l[i] == l[i + 1] ? run + 1 : 0);
+    return best;
+  };
+  auto diScan = [](const std::string& l) {
+    const auto n = static_cast<std::int32_t>(l.size());
+    std::int32_t run = 0, best = 0;
+    for (std::int32_t j = n - 1; j >= 2; --j) {
+      run = l[static_cast<std::size_t>(j)] == l[static_cast<std::size_t>(j - 2)] ? run + 1 : 0;
+      if (j + 1 < n) best = std::max(best, run / 2);
+    }
+    return best;
+  };
+  std::mt19937 rng(11);
+  for (int kinds = 2; kinds <= 4; ++kinds) {
+    for (std::int32_t n = 0; n <= 90; ++n) {
+      for (int trial = 0; trial < 20; ++trial) {
+        std::string l;
+        for (std::int32_t i = 0; i < n; ++i) l.push_back("ACGT"[rng() % static_cast<unsigned>(kinds)]);
+        if (trial == 0) l = std::string(static_cast<std::size_t>(n), 'A');
+        if (trial == 1) for (std::int32_t i = 0; i < n; ++i) l[static_cast<std::size_t>(i)] = "AC"[i % 2];
+        EXPECT_EQ(mononucleotideRun(l.data(), n), monoScan(l)) << l;
+        EXPECT_EQ(dinucleotideRepeats(l.data(), n), diScan(l)) << l;
+      }
+    }
   }
 }
 

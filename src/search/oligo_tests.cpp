@@ -1,5 +1,9 @@
 #include "search/oligo_tests.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -99,26 +103,52 @@ float lengthTerm(const SearchParameters& p, const StrandSearchParams& P, std::in
 
 // ---- measures (each may stop as soon as its value exceeds `stopAbove`) --------------------
 
+// Bit k: l[k] equals l[k + step], for k < n - step (at most 64 of them).
+std::uint64_t sameLetterMask(const char* l, std::int32_t n, std::int32_t step) {
+  std::uint64_t mask = 0;
+  std::int32_t k = 0;
+#if defined(__SSE2__)
+  // Sixteen comparisons at a time, reading only letters before n.
+  for (; k + 16 + step <= n; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + k + step));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))} << k;
+  }
+#endif
+  for (; k + step < n; ++k) mask |= std::uint64_t{l[k] == l[k + step]} << k;
+  return mask;
+}
+
+// The length of the longest run of set bits: each step shortens every run by one.
+std::int32_t longestRun(std::uint64_t bits) {
+  std::int32_t length = 0;
+  for (; bits != 0; ++length) bits &= bits >> 1;
+  return length;
+}
+
+// The longest run of letters equal to the one before, as a scan that stops once the run is
+// above `stopAbove` reports it (then the first value above it).
 std::int32_t monoRun(const char* l, std::int32_t n, std::int32_t stopAbove) {
-  std::int32_t run = 0, best = 0;
-  for (std::int32_t i = 0; i + 1 < n; ++i) {
-    if (l[i] != l[i + 1]) {
-      run = 0;
-      continue;
-    }
-    if (++run > best) {
-      best = run;
-      if (best > stopAbove) break;
+  std::int32_t best = 0;
+  if (n <= 65) {
+    best = longestRun(sameLetterMask(l, n, 1));
+  } else {
+    std::int32_t run = 0;
+    for (std::int32_t i = 0; i + 1 < n; ++i) {
+      run = l[i] == l[i + 1] ? run + 1 : 0;
+      best = std::max(best, run);
     }
   }
-  return best;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(best, std::max<std::int64_t>(std::int64_t{stopAbove} + 1, 1)));
 }
 
 // The pair at i repeats at i + 2, i + 4, ... while every letter equals the one two before it:
 // with r the number of consecutive positions from i + 2 on whose letter equals the one two
-// before, the count is r / 2. One backward pass gives r for every i. (The value may exceed
-// `stopAbove`; the callers only compare it then.)
+// before, the count is r / 2, counted for pairs that end before the last letter. The largest
+// is half the longest run of such positions: a run that starts at the last letter has one
+// position, and counts 0 either way.
 std::int32_t diRepeats(const char* l, std::int32_t n, std::int32_t) {
+  if (n <= 66) return longestRun(sameLetterMask(l, n, 2)) / 2;
   std::int32_t best = 0;
   std::int32_t run = 0;  // consecutive positions from j on whose letter equals the one two before
   for (std::int32_t j = n - 1; j >= 2; --j) {
