@@ -92,6 +92,19 @@ float graphAt(const std::vector<std::int16_t>& graph, std::int32_t i) {
                                                                  : 0.0f;
 }
 
+// The largest of 0 and the graph's values at first .. last (positions it does not cover
+// count 0).
+float graphMaxAtLeastZero(const std::vector<std::int16_t>& graph, std::int32_t first, std::int32_t last) {
+  if (first < 0 || last >= static_cast<std::int32_t>(graph.size())) {
+    float m = 0.0f;
+    for (std::int32_t i = first; i <= last; ++i) m = std::max(m, graphAt(graph, i));
+    return m;
+  }
+  std::int16_t m = 0;
+  for (std::int32_t i = first; i <= last; ++i) m = std::max(m, graph[static_cast<std::size_t>(i)]);
+  return static_cast<float>(m);
+}
+
 // The length term: the weight less the penalty per letter of distance from the middle of the
 // strand's length range; 0 when not positive.
 float lengthTerm(const SearchParameters& p, const StrandSearchParams& P, std::int32_t length) {
@@ -109,10 +122,18 @@ std::uint64_t sameLetterMask(const char* l, std::int32_t n, std::int32_t step) {
   std::int32_t k = 0;
 #if defined(__SSE2__)
   // Sixteen comparisons at a time, reading only letters before n.
-  for (; k + 16 + step <= n; k += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + k));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + k + step));
-    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))} << k;
+  auto block = [&](std::int32_t at) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + at + step));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))} << at;
+  };
+  if (n - step >= 16) {
+    for (; k + 16 + step <= n; k += 16) block(k);
+    // The rest in one block that overlaps the last one.
+    if (k + step < n) {
+      block(n - step - 16);
+      k = n - step;
+    }
   }
 #endif
   for (; k + step < n; ++k) mask |= std::uint64_t{l[k] == l[k + step]} << k;
@@ -737,7 +758,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   // 4. GC clamp: the most stable pentamer of the site.
   if (on(Subsearch::GCClamp)) {
     float m = 0.0f;
-    for (std::int32_t i = pos; i <= pos + len - 5; ++i) m = std::max(m, graphAt(stability, i));
+    m = graphMaxAtLeastZero(stability, pos, pos + len - 5);
     if (m < -10.0f * P.mGCClamp) return 0;
     addPositive(acc, excessWeight(p.mScore_GCClamp, m / -10.0f, p.mOK_GCClamp, p.mPenalty_GCClamp));
     passed(Subsearch::GCClamp);
