@@ -31,17 +31,22 @@ WindowHairpinFinder::Diagonal& WindowHairpinFinder::fillDiagonal(Diagonal& d, st
   d.outcomes.assign(static_cast<std::size_t>(d.size), Outcome{});
   d.scans.resize(static_cast<std::size_t>(d.size) + 4);
   d.scanKept.assign(static_cast<std::size_t>(d.size) + 4, 0);
+  if (d.size == 0) return d;
+  // Which letters a = base .. base + size pair with their partners sum - a: every a lies below
+  // the limit and every partner at or after 0, so only partners past the end fail on their
+  // place. A stem starts where a letter and the next both pair.
   const PairTable& table = PairTable::instance();
-  const auto paired = [&](std::int64_t a) {
-    const std::int64_t b = sum - a;
-    return a < limit && b >= 0 && b < mLength && table.pairs(mLetters[a], mLetters[b], mRNA);
-  };
-  bool next = d.size > 0 && paired(base + d.size);
-  for (std::int32_t x = d.size - 1; x >= 0; --x) {
-    const bool here = paired(base + x);
-    if (here && next) d.stemStarts[static_cast<std::size_t>(x / 64)] |= std::uint64_t{1} << (x % 64);
-    next = here;
+  const std::int64_t lowest = std::max<std::int64_t>(base, sum - mLength + 1);
+  const std::size_t words = d.stemStarts.size();
+  mPaired.assign(words + 1, 0);
+  for (std::int64_t a = lowest; a <= base + d.size; ++a) {
+    const auto x = static_cast<std::size_t>(a - base);
+    mPaired[x / 64] |= std::uint64_t{table.pairs(mLetters[a], mLetters[sum - a], mRNA)} << (x % 64);
   }
+  for (std::size_t w = 0; w < words; ++w)
+    d.stemStarts[w] = mPaired[w] & ((mPaired[w] >> 1) | (mPaired[w + 1] << 63));
+  if (const auto tail = static_cast<std::uint32_t>(d.size % 64); tail != 0)
+    d.stemStarts[words - 1] &= (std::uint64_t{1} << tail) - 1;
   return d;
 }
 

@@ -79,6 +79,7 @@ class WindowHairpinFinder : private StemScanMemo {
   bool mRNA;
   // One slot per anti-diagonal a window can cross, reused round-robin as windows move on.
   std::vector<Diagonal> mDiagonals;
+  std::vector<std::uint64_t> mPaired;  // scratch of fillDiagonal
   HairpinStore mScratch{true};
 };
 
