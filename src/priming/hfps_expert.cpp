@@ -521,16 +521,6 @@ bool HFPSExpert::samePrefix(const BandFamily& f, std::size_t length) const {
   return std::memcmp(f.letters.data(), mOligo, n) == 0;
 }
 
-bool HFPSExpert::rowSpan(const BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t R,
-                         RowSpan& span) const {
-  const std::int32_t J = mTemplateLength;
-  span.base = j0 + (R - i0) - band.shift;
-  if (span.base + 1 >= J) return false;
-  span.first = std::max(1, -span.base);  // columns below 0 are not computed
-  span.last = std::min(band.width - 2, J - 1 - span.base);
-  return true;
-}
-
 HFPSExpert::BandRow HFPSExpert::bestSoFar(const BandState& band) {
   return band.rows.empty() ? BandRow{0, 0, 0, 0, 0, 0} : band.rows.back();
 }
@@ -590,6 +580,9 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
   std::int32_t bestColumn = resumed.bestColumn;
   std::uint32_t prevDiagonal = band.lastDiagonal;
   std::uint32_t prevUp = band.lastUp;
+  if (untilRow > band.firstRow + computed) band.rows.reserve(static_cast<std::size_t>(untilRow - band.firstRow));
+  // The score tables of the oligo letters met so far in these rows.
+  const std::int8_t* letterTables[16] = {};
   const __m128i zero = _mm_setzero_si128();
   const __m128i laneBitsLo = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
   const __m128i laneBitsHi = _mm_setr_epi16(256, 512, 1024, 2048, 4096, 8192, 16384, -32768);
@@ -610,7 +603,10 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
     const std::int32_t base = span.base, bFirst = span.first, bLast = span.last;
     const std::uint32_t range = bFirst <= bLast ? ((2u << bLast) - 1u) & ~((1u << bFirst) - 1u) : 0u;
     // base >= -kBandWidth and base + kBandWidth <= J + kBandWidth - 2: inside the padding.
-    const std::int8_t* scores = letterScores(nucleotideIndex(oligo[R])) + base;
+    const int letter = nucleotideIndex(oligo[R]);
+    const std::int8_t*& table = letterTables[letter];
+    if (table == nullptr) table = letterScores(letter);
+    const std::int8_t* scores = table + base;
     const __m128i scoreBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scores));
     const __m128i diagonalLo = _mm_add_epi16(prevLo, widen(scoreBytes));
     const __m128i diagonalHi = _mm_add_epi16(prevHi, widen(_mm_srli_si128(scoreBytes, 8)));

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -277,7 +278,14 @@ class HFPSExpert {
   struct RowSpan {
     std::int32_t base, first, last;
   };
-  bool rowSpan(const BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t R, RowSpan& span) const;
+  bool rowSpan(const BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t R, RowSpan& span) const {
+    const std::int32_t J = mTemplateLength;
+    span.base = j0 + (R - i0) - band.shift;
+    if (span.base + 1 >= J) return false;
+    span.first = std::max(1, -span.base);  // columns below 0 are not computed
+    span.last = std::min(band.width - 2, J - 1 - span.base);
+    return true;
+  }
   // The best cell of a band's rows so far (score 0 before its first row), where its next rows
   // go on from.
   static BandRow bestSoFar(const BandState& band);
