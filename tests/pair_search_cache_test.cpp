@@ -362,6 +362,40 @@ TEST(PairSearchCache, TheFloorFoundBestFirstIsTheListsLastScore) {
   }
 }
 
+// The floor does not depend on the order of the upper primers: their runs of partners slide
+// along the lower primers while the upper ones come in position order, and are looked up
+// otherwise. Upper primers in reverse order give the floor of the list in position order.
+TEST(PairSearchCache, TheFloorDoesNotDependOnTheUpperPrimersOrder) {
+  const std::string letters = exampleTemplate().substr(2000, 1000);
+  SearchSettings s = baseSettings(Method::CompatiblePairs);
+  s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
+  s.params.mMaxPair = 10;
+  std::int16_t floors[2] = {};
+  for (bool reversed : {false, true}) {
+    SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    setUpEngine(engine, s);
+    engine.pairSearchCache().mEnabled = true;
+    engine.pairSearchCache().mSkipHopeless = true;
+    engine.pairSearchCache().mUseFloor = true;
+    engine.deferCostlyTests() = true;
+    const std::unique_ptr<LazyTemplateLoops> lazy = prepareTemplateLoops(engine, true);
+    searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
+    searchForOligonucleotides(engine, false, nullptr, nullptr, nullptr);
+    if (reversed) {
+      auto& uppers = engine.strand(true).mPrimers;
+      ASSERT_TRUE(uppers && uppers->count() > 2);
+      auto turned = std::make_unique<List<Oligo*>>();
+      for (auto* node = uppers->tail(); node != nullptr; node = node->mPrev) turned->append(node->mElement);
+      delete uppers.release();  // its nodes only: the oligos move to the turned list
+      uppers.reset(turned.release());
+    }
+    runPairSearch(engine, nullptr);
+    floors[reversed] = engine.pairSearchCache().mFloor;
+  }
+  EXPECT_GT(floors[0], 0);
+  EXPECT_EQ(floors[1], floors[0]);
+}
+
 // A floor's list is kept only where the pairs passed over because of it cannot have changed
 // it, its order among equal scores included: stretches where most primers and pairs score
 // alike (only the Tm limits weigh, or a few tests), lists of 2 to 6, every floor from well

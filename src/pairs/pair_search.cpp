@@ -418,9 +418,11 @@ std::int16_t estimateFloor(SearchExpert& e) {
   // aligned run of 2^k of them.
   const auto count = static_cast<std::uint32_t>(lowers.size());
   std::vector<float> lowerScore(count + 1, -std::numeric_limits<float>::infinity());  // [count]: none
+  std::vector<std::int32_t> lowerPos(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const float s = lowers[i]->mScore;
     if (s == s) lowerScore[i] = s;
+    lowerPos[i] = lowers[i]->mPos;
   }
   auto better = [&](std::uint32_t a, std::uint32_t b) {
     return lowerScore[b] > lowerScore[a] || (lowerScore[b] == lowerScore[a] && b < a) ? b : a;
@@ -453,29 +455,58 @@ std::int16_t estimateFloor(SearchExpert& e) {
     return a.bound != b.bound ? a.bound < b.bound : a.order > b.order;
   };
   std::vector<Candidate> heap;
-  heap.reserve(2 * std::size_t{count});
+  const OwnedList<Oligo*>& upperList = e.strand(true).mPrimers;
+  heap.reserve(upperList ? static_cast<std::size_t>(upperList->count()) * 3 / 2 : 0);
   std::uint32_t order = 0;
+  bool heapified = false;  // the runs of the upper primers are all in before it is made a heap
   auto push = [&](const Candidate& c) {
     heap.push_back(c);
     heap.back().order = order++;
-    std::push_heap(heap.begin(), heap.end(), below);
+    if (heapified) std::push_heap(heap.begin(), heap.end(), below);
   };
-  auto pushRun = [&](Oligo* U, std::uint32_t from, std::uint32_t to) {
-    if (from > to) return;
-    const std::uint32_t m = bestIn(from, to);
+  auto pushRun = [&](Oligo* U, std::uint32_t from, std::uint32_t to, std::uint32_t m) {
     const std::int16_t bound = pairScoreBound(U->mScore, lowerScore[m]);
     if (bound > 0) push({U, 0, m, from, to, bound, kRun});
   };
-  for (const Node* n = headOf(e.strand(true).mPrimers); n != nullptr; n = n->mNext) {
+  auto pushPart = [&](Oligo* U, std::uint32_t from, std::uint32_t to) {
+    if (from <= to) pushRun(U, from, to, bestIn(from, to));
+  };
+  // Each upper primer's run; while the upper primers come in position order, the runs slide
+  // along the lower ones and their best come from a queue of falling scores (the first of
+  // equal ones kept), else from the tree.
+  std::vector<std::uint32_t> falling;
+  std::size_t fallingFront = 0;
+  std::uint32_t queued = 0;  // the lower primers before this one have been queued
+  std::int64_t lastPos = INT64_MIN;
+  std::uint32_t slideFirst = 0, slideEnd = 0;  // the sliding run's places
+  for (const Node* n = headOf(upperList); n != nullptr; n = n->mNext) {
     Oligo* U = n->mElement;
     if (U->mDeferred == Oligo::kFailed) continue;
-    const auto first = std::lower_bound(lowers.begin(), lowers.end(), std::int64_t{U->mPos},
-                                        [](const Oligo* o, std::int64_t pos) { return o->mPos < pos; });
-    const auto end = std::upper_bound(first, lowers.end(), std::int64_t{U->mPos} + maxProduct,
-                                      [](std::int64_t pos, const Oligo* o) { return pos < o->mPos; });
-    if (first != end)
-      pushRun(U, static_cast<std::uint32_t>(first - lowers.begin()), static_cast<std::uint32_t>(end - lowers.begin() - 1));
+    if (U->mPos < lastPos) {
+      const auto first = static_cast<std::uint32_t>(
+          std::lower_bound(lowerPos.begin(), lowerPos.end(), std::int64_t{U->mPos}) - lowerPos.begin());
+      const auto end = static_cast<std::uint32_t>(
+          std::upper_bound(lowerPos.begin() + first, lowerPos.end(), std::int64_t{U->mPos} + maxProduct) -
+          lowerPos.begin());
+      if (first < end) pushPart(U, first, end - 1);
+      continue;
+    }
+    lastPos = U->mPos;
+    while (slideFirst < count && lowerPos[slideFirst] < lastPos) ++slideFirst;
+    slideEnd = std::max(slideEnd, slideFirst);
+    while (slideEnd < count && lowerPos[slideEnd] <= lastPos + maxProduct) ++slideEnd;
+    const std::uint32_t first = slideFirst, end = slideEnd;
+    if (first >= end) continue;
+    for (; queued < end; ++queued) {
+      while (falling.size() > fallingFront && lowerScore[falling.back()] < lowerScore[queued]) falling.pop_back();
+      falling.push_back(queued);
+      fallingFront = std::min(fallingFront, falling.size() - 1);
+    }
+    while (falling[fallingFront] < first) ++fallingFront;
+    pushRun(U, first, end - 1, falling[fallingFront]);
   }
+  std::make_heap(heap.begin(), heap.end(), below);
+  heapified = true;
   // Per product (upper position and product end), its best score so far.
   std::unordered_map<std::uint64_t, std::int16_t> exact;
   std::int16_t known = 0;  // the wanted-th of them, 0 while fewer
@@ -506,8 +537,8 @@ std::int16_t estimateFloor(SearchExpert& e) {
       const std::int32_t length = gatedLength(e, U, L, false);
       if (L->mDeferred != Oligo::kFailed && length > 0 && inRegion(e, U, L))
         push({U, 0, c.lower, 0, static_cast<std::uint32_t>(length), pairScoreBound(U->mScore, L->mScore), kNarrow});
-      if (c.lower > c.from) pushRun(U, c.from, c.lower - 1);
-      pushRun(U, c.lower + 1, c.to);
+      if (c.lower > c.from) pushPart(U, c.from, c.lower - 1);
+      pushPart(U, c.lower + 1, c.to);
       continue;
     }
     Oligo* L = lowers[c.lower];
