@@ -306,30 +306,57 @@ float LoopCounts::penalty(int a, int b) const {
   return loopTerm(mA[b + 1] - mA[a], mC[b + 1] - mC[a], mG[b + 1] - mG[a], n);
 }
 
+namespace {
+
+// What each letter adds to the A, C and G counts of a loop (T and U nothing; ambiguity codes
+// their share of each base; any other character a quarter of each).
+struct LoopShares {
+  float a[256], c[256], g[256];
+};
+
+constexpr LoopShares makeLoopShares() {
+  LoopShares t{};
+  for (int x = 0; x < 256; ++x) {
+    float a = 0.25f, c = 0.25f, g = 0.25f;
+    switch (static_cast<char>(x)) {
+      case 'A': a = 1.0f, c = 0.0f, g = 0.0f; break;
+      case 'C': a = 0.0f, c = 1.0f, g = 0.0f; break;
+      case 'G': a = 0.0f, c = 0.0f, g = 1.0f; break;
+      case 'T': case 'U': a = 0.0f, c = 0.0f, g = 0.0f; break;
+      case 'K': a = 0.0f, c = 0.0f, g = 0.5f; break;
+      case 'M': a = 0.5f, c = 0.5f, g = 0.0f; break;
+      case 'R': a = 0.5f, c = 0.0f, g = 0.5f; break;
+      case 'S': a = 0.0f, c = 0.5f, g = 0.5f; break;
+      case 'W': a = 0.5f, c = 0.0f, g = 0.0f; break;
+      case 'Y': a = 0.0f, c = 0.5f, g = 0.0f; break;
+      case 'B': a = 0.0f, c = kThird, g = kThird; break;
+      case 'D': a = kThird, c = 0.0f, g = kThird; break;
+      case 'H': a = kThird, c = kThird, g = 0.0f; break;
+      case 'V': a = kThird, c = kThird, g = kThird; break;
+      default: break;
+    }
+    t.a[x] = a, t.c[x] = c, t.g[x] = g;
+  }
+  return t;
+}
+
+constexpr LoopShares kLoopShares = makeLoopShares();
+
+}  // namespace
+
 float loopPenalty(const char* seq, int a, int b) {
   const int n = b - a + 1;
   if (n < 1) return 0.0f;
   // Beyond 40 letters the term depends on the length alone.
   if (n > 40) return static_cast<float>((n - 40) * 0.02 + 10.6);
+  // The counts grow letter by letter in order; a letter adds +0 to the counts it has no
+  // share in, which leaves them as they are (they are never -0), so there is no branch.
   float countA = 0.0f, countC = 0.0f, countG = 0.0f;
   for (int x = a; x <= b; ++x) {
-    switch (seq[x]) {
-      case 'A': countA += 1.0f; break;
-      case 'C': countC += 1.0f; break;
-      case 'G': countG += 1.0f; break;
-      case 'T': case 'U': break;
-      case 'K': countG += 0.5f; break;
-      case 'M': countA += 0.5f; countC += 0.5f; break;
-      case 'R': countA += 0.5f; countG += 0.5f; break;
-      case 'S': countC += 0.5f; countG += 0.5f; break;
-      case 'W': countA += 0.5f; break;
-      case 'Y': countC += 0.5f; break;
-      case 'B': countC += kThird; countG += kThird; break;
-      case 'D': countA += kThird; countG += kThird; break;
-      case 'H': countA += kThird; countC += kThird; break;
-      case 'V': countA += kThird; countC += kThird; countG += kThird; break;
-      default: countA += 0.25f; countC += 0.25f; countG += 0.25f; break;
-    }
+    const auto letter = static_cast<unsigned char>(seq[x]);
+    countA += kLoopShares.a[letter];
+    countC += kLoopShares.c[letter];
+    countG += kLoopShares.g[letter];
   }
   return loopTerm(countA, countC, countG, n);
 }
