@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -109,11 +110,31 @@ OligoView viewOf(const SavedOligoInfo& s, bool upper) {
   return v;
 }
 
+// A design's engine holds tens of thousands of small records (the oligo lists), and freeing
+// them one by one takes a few per cent of a design. Each record's engine waits here until the
+// next one is done, and the last one of the run is left for the process's exit to take back
+// (it stays reachable, so leak checkers do not report it).
+void retire(std::unique_ptr<SearchExpert> engine) {
+  static std::mutex mutex;
+  static auto* waiting = new std::unique_ptr<SearchExpert>();
+  engine->pairSearchCache().mLazyLoops = nullptr;  // the design's own, gone by now
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    waiting->swap(engine);
+  }
+  // `engine` now holds the one that waited, freed here outside the lock.
+}
+
 std::vector<ResultRow> design(const Record& record, const Job& job) {
   std::vector<ResultRow> rows;
   const auto length = static_cast<std::int32_t>(record.letters.size());
   SearchSettings settings = job.settings;
-  SearchExpert engine(record.letters.data(), length, false);
+  auto owned = std::make_unique<SearchExpert>(record.letters.data(), length, false);
+  struct Retire {
+    std::unique_ptr<SearchExpert>& engine;
+    ~Retire() { retire(std::move(engine)); }
+  } retireAtEnd{owned};
+  SearchExpert& engine = *owned;
   SearchSetup setup = makeSearchSetup(settings, length);
   addTemplateGraphs(setup, record.letters.data(), length, false);
   if (job.region) {
