@@ -679,8 +679,12 @@ bool floorPassIsExact(SearchExpert& e, const FloorLog& log) {
     Oligo* U = g.upper;
     const std::int32_t length = gatedLength(e, U, L, false);
     if (length <= 0 || !inRegion(e, U, L)) return false;
-    if (!narrowDeferredTests(e, *U, true) || !settleDeferredTests(e, *U, true)) return false;
-    if (!narrowDeferredTests(e, *L, false) || !settleDeferredTests(e, *L, false)) return false;
+    // Each step's bound first: a pair whose bound is at most that lowest score could not enter.
+    auto hopeful = [&] { return pairScoreBound(U->mScore, L->mScore) > g.listLowest; };
+    if (!narrowDeferredTests(e, *U, true) || !narrowDeferredTests(e, *L, false) || !hopeful()) return false;
+    if (!settleDeferredTests(e, *U, true) || !hopeful()) return false;
+    if (!settleDeferredTests(e, *L, false) || !hopeful()) return false;
+    if (pairScoreOfTerms(e, *U, *L, length, LoopTerm::kLeftOut) <= g.listLowest) return false;
     const std::int16_t score = pairScoreOfTerms(e, *U, *L, length, LoopTerm::kWeighed);
     return score >= 0 && score > g.listLowest;
   };
