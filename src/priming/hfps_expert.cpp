@@ -147,9 +147,10 @@ void HFPSExpert::initHFPSExpert(int k) {
 }
 
 void HFPSExpert::clearSites() {
+  // The strings keep their room for the next search.
   for (HFPSSite& s : mSites) {
-    std::string().swap(s.alignedOligo);
-    std::string().swap(s.alignedTarget);
+    s.alignedOligo.clear();
+    s.alignedTarget.clear();
     s.score = 0;
     s.firstPosition = 0;
     s.secondPosition = 0;
@@ -908,8 +909,8 @@ void HFPSExpert::finishSites(char orientation, SiteScoring scoring, int kept) {
   }
   for (int i = kept; i < kCapacity; ++i) {
     HFPSSite& s = mSites[static_cast<std::size_t>(i)];
-    std::string().swap(s.alignedOligo);
-    std::string().swap(s.alignedTarget);
+    s.alignedOligo.clear();
+    s.alignedTarget.clear();
     s.score = 0;
     s.firstPosition = 0;
     s.secondPosition = 0;
@@ -946,7 +947,8 @@ int HFPSExpert::alignSites(const char* oligo, int length) {
     site.firstPosition = run.siteStart;
     site.secondPosition = run.siteEnd;
     // A flank cut at a template end: complete the oligo, with '*' under the missing part.
-    std::string gapless;
+    std::string& gapless = mGapless;
+    gapless.clear();
     for (char c : mAlignedOligo)
       if (c != '-') gapless.push_back(c);
     const std::string_view whole(mOligo, static_cast<std::size_t>(mOligoLength));

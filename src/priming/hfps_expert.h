@@ -308,6 +308,7 @@ class HFPSExpert {
   std::int32_t mStartColumn = 0;  // b0 of the trace-back
   std::string mAlignedOligo;      // trace-back output, built back to front
   std::string mAlignedTarget;
+  std::string mGapless;  // a site's aligned oligo without its gaps (scratch)
 };
 
 }  // namespace tavrel
