@@ -404,7 +404,8 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
 // primers it makes products with, bounded by the best of their scores, and a run yields its
 // best pair and splits around it when it comes to the top. 0 when fewer products score. A
 // guess all the same: where the list keeps fewer of the best products (pairs the pass never
-// reaches), the floor lies above its last score, the proof fails and the search runs again.
+// reaches), the floor lies above its last score, the proof fails and the search runs again;
+// where the steps run out, it lies below.
 std::int16_t estimateFloor(SearchExpert& e) {
   const PairSearchCache& cache = e.pairSearchCache();
   if (cache.mForcedFloor > 0) return cache.mForcedFloor;
@@ -518,7 +519,12 @@ std::int16_t estimateFloor(SearchExpert& e) {
     std::nth_element(scores.begin(), scores.begin() + (wanted - 1), scores.end(), std::greater<>());
     known = scores[static_cast<std::size_t>(wanted - 1)];
   };
-  while (!heap.empty() && !e.interrupted()) {
+  // Where the best bounds keep falling short of the scores (loops that stop most pairs, say),
+  // the steps are limited, which bounds the time and the heap: the wanted-th score found so far
+  // is then the floor (at most the list's last score, only a lower floor), or there is none.
+  const std::size_t stepsAllowed = 2 * heap.size() + 256 * static_cast<std::size_t>(wanted);
+  std::size_t steps = 0;
+  while (!heap.empty() && !e.interrupted() && ++steps <= stepsAllowed) {
     std::pop_heap(heap.begin(), heap.end(), below);
     Candidate c = heap.back();
     heap.pop_back();
