@@ -25,8 +25,8 @@
 // on its own. `searchSiteValues` answers the queries of both orientations from one search.
 #pragma once
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
