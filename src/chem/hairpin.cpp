@@ -251,32 +251,42 @@ float loopTerm(float countA, float countC, float countG, int n) {
 
 namespace {
 
-// What each letter adds to the A, C and G counts of a loop (a code for several letters adds
-// its share of each); -1 in the first place marks B, D, H and V, whose thirds are not exact.
+// What each letter adds to the A, C and G counts of a loop (T and U nothing; a code for
+// several letters its share of each; any other character a quarter of each), and the letters
+// whose shares are thirds, which are not exact.
 struct LetterShares {
   float a[256], c[256], g[256];
-  LetterShares() {
-    for (int x = 0; x < 256; ++x) {
-      float sa = 0.25f, sc = 0.25f, sg = 0.25f;  // any other letter: a quarter of each
-      switch (static_cast<char>(x)) {
-        case 'A': sa = 1.0f, sc = 0.0f, sg = 0.0f; break;
-        case 'C': sa = 0.0f, sc = 1.0f, sg = 0.0f; break;
-        case 'G': sa = 0.0f, sc = 0.0f, sg = 1.0f; break;
-        case 'T': case 'U': sa = sc = sg = 0.0f; break;
-        case 'K': sa = 0.0f, sc = 0.0f, sg = 0.5f; break;
-        case 'M': sa = 0.5f, sc = 0.5f, sg = 0.0f; break;
-        case 'R': sa = 0.5f, sc = 0.0f, sg = 0.5f; break;
-        case 'S': sa = 0.0f, sc = 0.5f, sg = 0.5f; break;
-        case 'W': sa = 0.5f, sc = 0.0f, sg = 0.0f; break;
-        case 'Y': sa = 0.0f, sc = 0.5f, sg = 0.0f; break;
-        case 'B': case 'D': case 'H': case 'V': sa = -1.0f, sc = sg = 0.0f; break;
-        default: break;
-      }
-      a[x] = sa, c[x] = sc, g[x] = sg;
-    }
-  }
+  bool thirds[256];
 };
-const LetterShares kLetterShares;
+
+constexpr LetterShares makeLetterShares() {
+  LetterShares t{};
+  for (int x = 0; x < 256; ++x) {
+    float a = 0.25f, c = 0.25f, g = 0.25f;
+    bool thirds = false;
+    switch (static_cast<char>(x)) {
+      case 'A': a = 1.0f, c = 0.0f, g = 0.0f; break;
+      case 'C': a = 0.0f, c = 1.0f, g = 0.0f; break;
+      case 'G': a = 0.0f, c = 0.0f, g = 1.0f; break;
+      case 'T': case 'U': a = 0.0f, c = 0.0f, g = 0.0f; break;
+      case 'K': a = 0.0f, c = 0.0f, g = 0.5f; break;
+      case 'M': a = 0.5f, c = 0.5f, g = 0.0f; break;
+      case 'R': a = 0.5f, c = 0.0f, g = 0.5f; break;
+      case 'S': a = 0.0f, c = 0.5f, g = 0.5f; break;
+      case 'W': a = 0.5f, c = 0.0f, g = 0.0f; break;
+      case 'Y': a = 0.0f, c = 0.5f, g = 0.0f; break;
+      case 'B': a = 0.0f, c = kThird, g = kThird, thirds = true; break;
+      case 'D': a = kThird, c = 0.0f, g = kThird, thirds = true; break;
+      case 'H': a = kThird, c = kThird, g = 0.0f, thirds = true; break;
+      case 'V': a = kThird, c = kThird, g = kThird, thirds = true; break;
+      default: break;
+    }
+    t.a[x] = a, t.c[x] = c, t.g[x] = g, t.thirds[x] = thirds;
+  }
+  return t;
+}
+
+constexpr LetterShares kLetterShares = makeLetterShares();
 
 }  // namespace
 
@@ -289,7 +299,7 @@ void LoopCounts::build(const char* seq, int length) {
   mA[0] = mC[0] = mG[0] = 0.0f;
   for (int x = 0; x < length; ++x) {
     const auto letter = static_cast<unsigned char>(seq[x]);
-    if (kLetterShares.a[letter] < 0.0f) return;  // thirds: not exact
+    if (kLetterShares.thirds[letter]) return;  // not exact
     a += kLetterShares.a[letter];
     c += kLetterShares.c[letter];
     g += kLetterShares.g[letter];
@@ -306,44 +316,6 @@ float LoopCounts::penalty(int a, int b) const {
   return loopTerm(mA[b + 1] - mA[a], mC[b + 1] - mC[a], mG[b + 1] - mG[a], n);
 }
 
-namespace {
-
-// What each letter adds to the A, C and G counts of a loop (T and U nothing; ambiguity codes
-// their share of each base; any other character a quarter of each).
-struct LoopShares {
-  float a[256], c[256], g[256];
-};
-
-constexpr LoopShares makeLoopShares() {
-  LoopShares t{};
-  for (int x = 0; x < 256; ++x) {
-    float a = 0.25f, c = 0.25f, g = 0.25f;
-    switch (static_cast<char>(x)) {
-      case 'A': a = 1.0f, c = 0.0f, g = 0.0f; break;
-      case 'C': a = 0.0f, c = 1.0f, g = 0.0f; break;
-      case 'G': a = 0.0f, c = 0.0f, g = 1.0f; break;
-      case 'T': case 'U': a = 0.0f, c = 0.0f, g = 0.0f; break;
-      case 'K': a = 0.0f, c = 0.0f, g = 0.5f; break;
-      case 'M': a = 0.5f, c = 0.5f, g = 0.0f; break;
-      case 'R': a = 0.5f, c = 0.0f, g = 0.5f; break;
-      case 'S': a = 0.0f, c = 0.5f, g = 0.5f; break;
-      case 'W': a = 0.5f, c = 0.0f, g = 0.0f; break;
-      case 'Y': a = 0.0f, c = 0.5f, g = 0.0f; break;
-      case 'B': a = 0.0f, c = kThird, g = kThird; break;
-      case 'D': a = kThird, c = 0.0f, g = kThird; break;
-      case 'H': a = kThird, c = kThird, g = 0.0f; break;
-      case 'V': a = kThird, c = kThird, g = kThird; break;
-      default: break;
-    }
-    t.a[x] = a, t.c[x] = c, t.g[x] = g;
-  }
-  return t;
-}
-
-constexpr LoopShares kLoopShares = makeLoopShares();
-
-}  // namespace
-
 float loopPenalty(const char* seq, int a, int b) {
   const int n = b - a + 1;
   if (n < 1) return 0.0f;
@@ -354,9 +326,9 @@ float loopPenalty(const char* seq, int a, int b) {
   float countA = 0.0f, countC = 0.0f, countG = 0.0f;
   for (int x = a; x <= b; ++x) {
     const auto letter = static_cast<unsigned char>(seq[x]);
-    countA += kLoopShares.a[letter];
-    countC += kLoopShares.c[letter];
-    countG += kLoopShares.g[letter];
+    countA += kLetterShares.a[letter];
+    countC += kLetterShares.c[letter];
+    countG += kLetterShares.g[letter];
   }
   return loopTerm(countA, countC, countG, n);
 }
