@@ -204,7 +204,7 @@ void HFPSExpert::recordRun(DiagonalSlot& s, std::int32_t D, std::int32_t v) {
   }
 }
 
-void HFPSExpert::hitSlot(DiagonalSlot& s, std::int32_t D, std::int32_t t) {
+inline void HFPSExpert::hitSlot(DiagonalSlot& s, std::int32_t D, std::int32_t t) {
   const std::int32_t k = mWordSize;
   const std::int32_t single = k * k;  // score of a lone word hit
   if (s.last < 0) {
@@ -231,7 +231,7 @@ void HFPSExpert::hitSlot(DiagonalSlot& s, std::int32_t D, std::int32_t t) {
   s.last = t;
 }
 
-void HFPSExpert::closeSlot(DiagonalSlot& s, std::int32_t D) {
+inline void HFPSExpert::closeSlot(DiagonalSlot& s, std::int32_t D) {
   if (s.score > mLowestRunScore) recordRun(s, D, s.score);
   s.last = -1;
   s.score = 0;
