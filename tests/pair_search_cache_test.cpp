@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -142,7 +143,7 @@ Oligo* handMadeOligo(std::int32_t pos, int length, float score = 900) {
 // `floor`: below 0 none; 0 the floor taken from promising pairs; above 0 that floor.
 Outcome designWith(const std::string& letters, SearchSettings settings, bool tables,
                    const std::string& savedForward = "", bool skipHopeless = false, bool defer = false,
-                   int floor = -1) {
+                   int floor = -1, const std::function<void(SearchExpert&)>& beforePairs = {}) {
   SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
   setUpEngine(engine, settings);
   engine.pairSearchCache().mEnabled = tables;
@@ -155,6 +156,7 @@ Outcome designWith(const std::string& letters, SearchSettings settings, bool tab
   const std::unique_ptr<LazyTemplateLoops> lazy = prepareTemplateLoops(engine, defer);
   searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
   searchForOligonucleotides(engine, false, nullptr, nullptr, nullptr);
+  if (beforePairs) beforePairs(engine);
   RecordingSink sink;
   runPairSearch(engine, &sink);
 
@@ -370,28 +372,16 @@ TEST(PairSearchCache, TheFloorDoesNotDependOnTheUpperPrimersOrder) {
   SearchSettings s = baseSettings(Method::CompatiblePairs);
   s.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
   s.params.mMaxPair = 10;
-  std::int16_t floors[2] = {};
-  for (bool reversed : {false, true}) {
-    SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
-    setUpEngine(engine, s);
-    engine.pairSearchCache().mEnabled = true;
-    engine.pairSearchCache().mSkipHopeless = true;
-    engine.pairSearchCache().mUseFloor = true;
-    engine.deferCostlyTests() = true;
-    const std::unique_ptr<LazyTemplateLoops> lazy = prepareTemplateLoops(engine, true);
-    searchForOligonucleotides(engine, true, nullptr, nullptr, nullptr);
-    searchForOligonucleotides(engine, false, nullptr, nullptr, nullptr);
-    if (reversed) {
-      auto& uppers = engine.strand(true).mPrimers;
-      ASSERT_TRUE(uppers && uppers->count() > 2);
-      auto turned = std::make_unique<List<Oligo*>>();
-      for (auto* node = uppers->tail(); node != nullptr; node = node->mPrev) turned->append(node->mElement);
-      delete uppers.release();  // its nodes only: the oligos move to the turned list
-      uppers.reset(turned.release());
-    }
-    runPairSearch(engine, nullptr);
-    floors[reversed] = engine.pairSearchCache().mFloor;
-  }
+  auto reverseUppers = [](SearchExpert& engine) {
+    auto& uppers = engine.strand(true).mPrimers;
+    ASSERT_TRUE(uppers && uppers->count() > 2);
+    auto turned = std::make_unique<List<Oligo*>>();
+    for (auto* node = uppers->tail(); node != nullptr; node = node->mPrev) turned->append(node->mElement);
+    delete uppers.release();  // its nodes only: the oligos move to the turned list
+    uppers.reset(turned.release());
+  };
+  const std::int16_t floors[2] = {designWith(letters, s, true, "", true, true, 0).floor,
+                                  designWith(letters, s, true, "", true, true, 0, reverseUppers).floor};
   EXPECT_GT(floors[0], 0);
   EXPECT_EQ(floors[1], floors[0]);
 }

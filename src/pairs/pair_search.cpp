@@ -447,7 +447,7 @@ std::int16_t estimateFloor(SearchExpert& e) {
     Oligo* upper;
     std::uint32_t order;  // when it was made, which breaks ties
     std::uint32_t lower;  // its place in `lowers`; for a run, the place of its best
-    std::uint32_t from;   // a run's places from .. to, both included; a pair's product length in `to`
+    std::uint32_t from;   // a run's places from .. to, both included
     std::uint32_t to;
     std::int16_t bound;
     Step step;
@@ -540,9 +540,8 @@ std::int16_t estimateFloor(SearchExpert& e) {
         continue;
       }
       Oligo* L = lowers[c.lower];
-      const std::int32_t length = gatedLength(e, U, L, false);
-      if (L->mDeferred != Oligo::kFailed && length > 0 && inRegion(e, U, L))
-        push({U, 0, c.lower, 0, static_cast<std::uint32_t>(length), pairScoreBound(U->mScore, L->mScore), kNarrow});
+      if (L->mDeferred != Oligo::kFailed && gatedLength(e, U, L, false) > 0 && inRegion(e, U, L))
+        push({U, 0, c.lower, 0, 0, pairScoreBound(U->mScore, L->mScore), kNarrow});
       if (c.lower > c.from) pushPart(U, c.from, c.lower - 1);
       pushPart(U, c.lower + 1, c.to);
       continue;
@@ -556,18 +555,12 @@ std::int16_t estimateFloor(SearchExpert& e) {
         c.step = kSettle;
         break;
       case kSettle:
-        // One primer's searches at a time: the pair waits its turn again after each.
-        if (U->mDeferred != Oligo::kSettled) {
-          if (settleDeferredTests(e, *U, true)) next = pairScoreBound(U->mScore, L->mScore);
-        } else if (L->mDeferred != Oligo::kSettled) {
-          if (settleDeferredTests(e, *L, false)) next = pairScoreBound(U->mScore, L->mScore);
-        } else {
-          next = pairScoreOfTerms(e, *U, *L, static_cast<std::int32_t>(c.to), LoopTerm::kLeftOut);
-          c.step = kLoops;
-        }
+        if (settleDeferredTests(e, *U, true) && settleDeferredTests(e, *L, false))
+          next = pairScoreOfTerms(e, *U, *L, gatedLength(e, U, L, false), LoopTerm::kLeftOut);
+        c.step = kLoops;
         break;
       default: {
-        const std::int16_t score = pairScoreOfTerms(e, *U, *L, static_cast<std::int32_t>(c.to), LoopTerm::kWeighed);
+        const std::int16_t score = pairScoreOfTerms(e, *U, *L, gatedLength(e, U, L, false), LoopTerm::kWeighed);
         if (score > 0) {
           std::int16_t& kept = exact.try_emplace(productKey(U, L), score).first->second;
           kept = std::max(kept, score);
