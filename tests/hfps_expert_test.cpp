@@ -674,7 +674,8 @@ TEST(HFPSExpert, ValuesOfBothOrientationsMatchOneSearchEach) {
 // same first letters. Every search must give what a finder computing every band afresh
 // gives: on random, low-complexity, tandem-repeat, planted-copy and ambiguous templates,
 // lengths taken up and down, both orientations and scorings, and a template shorter than some
-// oligos (bands that end at the template's end).
+// oligos (bands that end at the template's end). The runs of a family's oligos come from its
+// hits ordered by diagonal; they must be those of the literal scan.
 TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
   std::mt19937 rng(31);
   for (int trial = 0; trial < 60; ++trial) {
@@ -690,7 +691,10 @@ TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
     for (std::size_t s0 = 0; s0 < starts; ++s0) {
       const std::size_t s = (trial % 3 == 0) ? templ.size() - 40 + s0 : s0 * (templ.size() - 40) / starts;
       std::vector<std::size_t> lengths;
-      for (std::size_t n = 14; n <= 30; n += 1 + rng() % 3) lengths.push_back(n);
+      // Up to 30 letters, and in some trials past 48, where a diagonal's gaps can outweigh
+      // its hits and the finder stops scoring runs diagonal by diagonal.
+      const std::size_t longest = trial % 5 == 0 ? 56 : 30;
+      for (std::size_t n = 14; n <= longest; n += 1 + rng() % 3) lengths.push_back(n);
       if (rng() % 2) std::reverse(lengths.begin(), lengths.end());
       for (std::size_t n : lengths) {
         const std::size_t take = std::min(n, templ.size() - s);

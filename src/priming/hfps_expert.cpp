@@ -386,6 +386,10 @@ void HFPSExpert::replayIndexedHits() {
   // serve every shorter one (skipping the words beyond it), and a longer one adds its new
   // words' hits.
   BandFamily* family = mBandReuse ? mFamily : nullptr;
+  if (family != nullptr && m <= k * k + 2 * k) {
+    replayByDiagonals(*family);
+    return;
+  }
   const std::vector<std::uint64_t>* keys = &mHitKeys;
   if (family == nullptr) {
     collect(0);
@@ -435,6 +439,96 @@ void HFPSExpert::replayIndexedHits() {
     DiagonalSlot& s = slots[D & ring];
     if (s.score > mLowestRunScore) recordRun(s, D, s.score);
   }
+}
+
+void HFPSExpert::replayByDiagonals(BandFamily& family) {
+  // For an oligo of at most k * k + 2k letters the run rules reduce to a score per diagonal.
+  // Two word hits of one diagonal end at oligo positions between k - 1 and m - 1, so they are
+  // at most m - k letters apart and the gap between the words is at most m - 2k <= k * k: a
+  // new hit never lowers the diagonal's score (a lone word gains k * k, the gap costs at most
+  // that), so no run is recorded before its diagonal closes and every diagonal with hits is
+  // one run from its first hit to its last. The run list then follows from those scores in
+  // the order the diagonals close: diagonals up to the template's last position in ascending
+  // order, the rest from the highest down. The first 20 diagonals to close fill the list; after
+  // them its lowest score is at least k * k, so a diagonal of a lone hit can no longer enter
+  // and only diagonals of several hits need to be looked at.
+  const std::int32_t k = mWordSize;
+  const std::int32_t m = mOligoLength;
+  const std::int32_t T = mTemplateLength;
+  const std::int32_t single = k * k;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  if (family.diagonalKeysLength < m) {  // the hits of the words the family lacks
+    const std::int32_t from = std::max(family.diagonalKeysLength, k - 1);
+    mHitKeys.clear();
+    std::uint32_t code = 0;
+    for (std::int32_t q = std::max(from - (k - 1), 0); q < m; ++q) {
+      code = (code & mask) * 4 + codeOf(mOligo[q]);
+      if (q < from) continue;
+      const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[code];
+      const std::int32_t* last = mTemplateHits.data() + mTemplateOffsets[code + 1];
+      for (const std::int32_t* t = first; t != last; ++t)
+        mHitKeys.push_back((static_cast<std::uint64_t>(*t - q + kDiagonalBias) << 32) | static_cast<std::uint32_t>(q));
+    }
+    // One word's hits are already in order; several are sorted by diagonal.
+    if (m - from > 1) sortHitKeys(mHitKeys, mSortScratch, mSortCounts, T + kDiagonalBias);
+    mSortScratch.resize(family.diagonalKeys.size() + mHitKeys.size());
+    std::merge(family.diagonalKeys.begin(), family.diagonalKeys.end(), mHitKeys.begin(), mHitKeys.end(),
+               mSortScratch.begin());
+    family.diagonalKeys.swap(mSortScratch);
+    family.diagonalKeysLength = m;
+  }
+
+  // Each diagonal's score from its hits in ascending oligo (and template) position, as the
+  // slots would add them up.
+  mClosing.clear();
+  mFlushed.clear();
+  const std::int32_t lastClosing = T - m;  // the highest offset whose diagonal closes in the scan
+  std::int32_t closed = 0;                 // diagonals closed in the scan so far
+  bool open = false;
+  DiagonalScore d{0, 0, 0, 0};
+  auto finish = [&]() {
+    if (d.offset <= lastClosing) {
+      if (closed < kCapacity || d.score > single) mClosing.push_back(d);
+      ++closed;
+    } else {
+      mFlushed.push_back(d);
+    }
+  };
+  for (const std::uint64_t key : family.diagonalKeys) {
+    const auto q = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
+    if (q >= m) continue;
+    const std::int32_t offset = static_cast<std::int32_t>(key >> 32) - kDiagonalBias;
+    const std::int32_t t = offset + q;
+    if (open && offset == d.offset) {
+      const std::int32_t gap = t - k - d.last;
+      d.score += gap < 0 ? (t - d.last) * k : single - gap;
+      d.last = t;
+    } else {
+      if (open) finish();
+      open = true;
+      d = DiagonalScore{offset, single, t, t};
+    }
+  }
+  if (open) finish();
+
+  // The run list as the closings record it.
+  auto record = [&](const DiagonalScore& c) {
+    if (c.score <= mLowestRunScore) return;
+    DiagonalRun& run = mRuns[static_cast<std::size_t>(mLowestRunIndex)];
+    run.score = c.score;
+    run.diagonal = (m - 1) + c.offset;
+    run.start = c.first - (k - 1);
+    run.end = c.last;
+    mLowestRunScore = c.score;
+    for (std::int32_t i = 0; i < kCapacity; ++i) {
+      if (mRuns[static_cast<std::size_t>(i)].score < mLowestRunScore) {
+        mLowestRunScore = mRuns[static_cast<std::size_t>(i)].score;
+        mLowestRunIndex = i;
+      }
+    }
+  };
+  for (const DiagonalScore& c : mClosing) record(c);
+  for (auto c = mFlushed.rbegin(); c != mFlushed.rend(); ++c) record(*c);
 }
 
 int HFPSExpert::findRuns(const char* oligo, int length, bool indexed) {
@@ -487,6 +581,8 @@ void HFPSExpert::selectFamily() {
       oldest->deltas.clear();
       oldest->hitKeys.clear();
       oldest->keysLength = 0;
+      oldest->diagonalKeys.clear();
+      oldest->diagonalKeysLength = 0;
       mFamily = oldest;
     }
   }
@@ -805,6 +901,8 @@ void HFPSExpert::clearBands() {
     f.deltas.clear();
     f.hitKeys.clear();
     f.keysLength = 0;
+    f.diagonalKeys.clear();
+    f.diagonalKeysLength = 0;
     f.lastUse = 0;
   }
   mFamily = nullptr;

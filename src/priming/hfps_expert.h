@@ -174,6 +174,8 @@ class HFPSExpert {
   void recordRun(DiagonalSlot& s, std::int32_t D, std::int32_t v);
   void scanLiteral();
   void replayIndexedHits();
+  struct BandFamily;
+  void replayByDiagonals(BandFamily& family);
   void buildTemplateIndex();
   // The number of word hits the oligo would have in the template (index needed).
   std::int64_t countIndexedHits() const;
@@ -231,6 +233,13 @@ class HFPSExpert {
   std::vector<std::uint64_t> mSortScratch;  // replay scratch
   std::vector<std::int32_t> mSortCounts;    // replay scratch
   std::vector<std::int32_t> mOpen;          // replay: open diagonals, ascending
+  // replayByDiagonals: a diagonal's run (its diagonal counted from the oligo's start, score,
+  // first and last template positions of its hits)
+  struct DiagonalScore {
+    std::int32_t offset, score, first, last;
+  };
+  std::vector<DiagonalScore> mClosing;  // diagonals closing while the scan runs, ascending
+  std::vector<DiagonalScore> mFlushed;  // diagonals still open at the template's end
 
   // The banded alignment of one diagonal (by template column minus oligo row at its first
   // cell), row by row: the cells of the last computed row, move bits per row (bit b for band
@@ -264,8 +273,14 @@ class HFPSExpert {
     // The indexed hits of the words of the first keysLength letters, as the replay sorts them.
     std::vector<std::uint64_t> hitKeys;
     std::int32_t keysLength = 0;
+    // The same hits ordered by diagonal (template position minus oligo position, plus
+    // kDiagonalBias) and then by oligo position: (diagonal << 32) | oligo position. Kept for
+    // oligos short enough for replayByDiagonals.
+    std::vector<std::uint64_t> diagonalKeys;
+    std::int32_t diagonalKeysLength = 0;
     std::uint64_t lastUse = 0;
   };
+  static constexpr std::int32_t kDiagonalBias = 256;  // above the longest oligo of replayByDiagonals
   static constexpr std::size_t kBandFamilies = 32;
   static constexpr std::size_t kMaxBandsPerFamily = 256;
   void selectFamily();
