@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -456,79 +457,116 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
   const std::int32_t m = mOligoLength;
   const std::int32_t T = mTemplateLength;
   const std::int32_t single = k * k;
-  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
-  if (family.diagonalKeysLength < m) {  // the hits of the words the family lacks
-    const std::int32_t from = std::max(family.diagonalKeysLength, k - 1);
-    mHitKeys.clear();
-    std::uint32_t code = 0;
-    for (std::int32_t q = std::max(from - (k - 1), 0); q < m; ++q) {
-      code = (code & mask) * 4 + codeOf(mOligo[q]);
-      if (q < from) continue;
-      const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[code];
-      const std::int32_t* last = mTemplateHits.data() + mTemplateOffsets[code + 1];
-      for (const std::int32_t* t = first; t != last; ++t)
-        mHitKeys.push_back((static_cast<std::uint64_t>(*t - q + kDiagonalBias) << 32) | static_cast<std::uint32_t>(q));
-    }
-    // One word's hits are already in order; several are sorted by diagonal.
-    if (m - from > 1) sortHitKeys(mHitKeys, mSortScratch, mSortCounts, T + kDiagonalBias);
-    mSortScratch.resize(family.diagonalKeys.size() + mHitKeys.size());
-    std::merge(family.diagonalKeys.begin(), family.diagonalKeys.end(), mHitKeys.begin(), mHitKeys.end(),
-               mSortScratch.begin());
-    family.diagonalKeys.swap(mSortScratch);
-    family.diagonalKeysLength = m;
-  }
+  if (family.diagonalKeysLength < m) gatherDiagonals(family);
 
-  // Each diagonal's score from its hits in ascending oligo (and template) position, as the
-  // slots would add them up.
-  mClosing.clear();
-  mFlushed.clear();
-  const std::int32_t lastClosing = T - m;  // the highest offset whose diagonal closes in the scan
-  std::int32_t closed = 0;                 // diagonals closed in the scan so far
-  bool open = false;
-  DiagonalScore d{0, 0, 0, 0};
-  auto finish = [&]() {
-    if (d.offset <= lastClosing) {
-      if (closed < kCapacity || d.score > single) mClosing.push_back(d);
-      ++closed;
-    } else {
-      mFlushed.push_back(d);
-    }
-  };
-  for (const std::uint64_t key : family.diagonalKeys) {
-    const auto q = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
-    if (q >= m) continue;
-    const std::int32_t offset = static_cast<std::int32_t>(key >> 32) - kDiagonalBias;
-    const std::int32_t t = offset + q;
-    if (open && offset == d.offset) {
+  const std::uint64_t* keys = family.diagonalKeys.data();
+  // A diagonal's run over the hits of words ending before m, in ascending oligo (and
+  // template) position, as the slots add them up.
+  auto runOf = [&](const FamilyDiagonal& e) {
+    const std::uint64_t* key = keys + e.firstKey;
+    const std::int32_t first = e.offset + static_cast<std::int32_t>(static_cast<std::uint32_t>(*key));
+    DiagonalScore d{e.offset, single, first, first};
+    for (const std::uint64_t* end = key + e.keys; ++key != end;) {
+      const auto q = static_cast<std::int32_t>(static_cast<std::uint32_t>(*key));
+      if (q >= m) break;
+      const std::int32_t t = e.offset + q;
       const std::int32_t gap = t - k - d.last;
       d.score += gap < 0 ? (t - d.last) * k : single - gap;
       d.last = t;
-    } else {
-      if (open) finish();
-      open = true;
-      d = DiagonalScore{offset, single, t, t};
     }
+    return d;
+  };
+  auto inOligo = [&](const FamilyDiagonal& e) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(keys[e.firstKey])) < m;
+  };
+
+  // Diagonals in the order they close: the first 20 of those closing in the scan, then those
+  // of several hits among the rest, then the ones still open at the end, from the highest.
+  const std::vector<FamilyDiagonal>& diagonals = family.diagonals;
+  const std::int32_t lastClosing = T - m;  // the highest offset whose diagonal closes in the scan
+  mClosing.clear();
+  std::size_t i = 0;
+  std::int32_t filledUpTo = std::numeric_limits<std::int32_t>::min();
+  for (; i < diagonals.size() && mClosing.size() < static_cast<std::size_t>(kCapacity); ++i) {
+    const FamilyDiagonal& e = diagonals[i];
+    if (e.offset > lastClosing) break;
+    if (!inOligo(e)) continue;
+    mClosing.push_back(runOf(e));
+    filledUpTo = e.offset;
   }
-  if (open) finish();
+  const std::vector<std::int32_t>& several = family.several;
+  auto next = std::upper_bound(several.begin(), several.end(), filledUpTo,
+                               [&](std::int32_t offset, std::int32_t d) { return offset < diagonals[static_cast<std::size_t>(d)].offset; });
+  for (; next != several.end(); ++next) {
+    const FamilyDiagonal& e = diagonals[static_cast<std::size_t>(*next)];
+    if (e.offset > lastClosing) break;
+    if (!inOligo(e)) continue;
+    const DiagonalScore d = runOf(e);
+    if (d.score > single) mClosing.push_back(d);
+  }
+  for (std::size_t j = diagonals.size(); j > 0 && diagonals[j - 1].offset > lastClosing; --j)
+    if (inOligo(diagonals[j - 1])) mClosing.push_back(runOf(diagonals[j - 1]));
 
   // The run list as the closings record it.
-  auto record = [&](const DiagonalScore& c) {
-    if (c.score <= mLowestRunScore) return;
+  for (const DiagonalScore& c : mClosing) {
+    if (c.score <= mLowestRunScore) continue;
     DiagonalRun& run = mRuns[static_cast<std::size_t>(mLowestRunIndex)];
     run.score = c.score;
     run.diagonal = (m - 1) + c.offset;
     run.start = c.first - (k - 1);
     run.end = c.last;
     mLowestRunScore = c.score;
-    for (std::int32_t i = 0; i < kCapacity; ++i) {
-      if (mRuns[static_cast<std::size_t>(i)].score < mLowestRunScore) {
-        mLowestRunScore = mRuns[static_cast<std::size_t>(i)].score;
-        mLowestRunIndex = i;
+    for (std::int32_t r = 0; r < kCapacity; ++r) {
+      if (mRuns[static_cast<std::size_t>(r)].score < mLowestRunScore) {
+        mLowestRunScore = mRuns[static_cast<std::size_t>(r)].score;
+        mLowestRunIndex = r;
       }
     }
-  };
-  for (const DiagonalScore& c : mClosing) record(c);
-  for (auto c = mFlushed.rbegin(); c != mFlushed.rend(); ++c) record(*c);
+  }
+}
+
+void HFPSExpert::gatherDiagonals(BandFamily& family) {
+  // The hits of the family's words up to its longest member (as far as replayByDiagonals
+  // serves), ordered by diagonal and oligo position, and each diagonal's place among them.
+  const std::int32_t k = mWordSize;
+  const std::int32_t T = mTemplateLength;
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  const std::int32_t length = std::min(static_cast<std::int32_t>(family.letters.size()), k * k + 2 * k);
+  const std::int32_t from = std::max(family.diagonalKeysLength, k - 1);
+  mHitKeys.clear();
+  std::uint32_t code = 0;
+  for (std::int32_t q = std::max(from - (k - 1), 0); q < length; ++q) {
+    code = (code & mask) * 4 + codeOf(family.letters[static_cast<std::size_t>(q)]);
+    if (q < from) continue;
+    const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[code];
+    const std::int32_t* last = mTemplateHits.data() + mTemplateOffsets[code + 1];
+    for (const std::int32_t* t = first; t != last; ++t)
+      mHitKeys.push_back((static_cast<std::uint64_t>(*t - q + kDiagonalBias) << 32) | static_cast<std::uint32_t>(q));
+  }
+  // One word's hits are already in order; several are sorted by diagonal.
+  if (length - from > 1) sortHitKeys(mHitKeys, mSortScratch, mSortCounts, T + kDiagonalBias);
+  if (family.diagonalKeys.empty()) {
+    family.diagonalKeys.swap(mHitKeys);
+  } else {
+    mSortScratch.resize(family.diagonalKeys.size() + mHitKeys.size());
+    std::merge(family.diagonalKeys.begin(), family.diagonalKeys.end(), mHitKeys.begin(), mHitKeys.end(),
+               mSortScratch.begin());
+    family.diagonalKeys.swap(mSortScratch);
+  }
+  family.diagonalKeysLength = length;
+
+  family.diagonals.clear();
+  family.several.clear();
+  const std::vector<std::uint64_t>& keys = family.diagonalKeys;
+  for (std::size_t i = 0; i < keys.size();) {
+    const std::uint32_t diagonal = static_cast<std::uint32_t>(keys[i] >> 32);
+    std::size_t j = i + 1;
+    while (j < keys.size() && static_cast<std::uint32_t>(keys[j] >> 32) == diagonal) ++j;
+    if (j - i > 1) family.several.push_back(static_cast<std::int32_t>(family.diagonals.size()));
+    family.diagonals.push_back(FamilyDiagonal{static_cast<std::int32_t>(diagonal) - kDiagonalBias,
+                                              static_cast<std::int32_t>(i), static_cast<std::int32_t>(j - i)});
+    i = j;
+  }
 }
 
 int HFPSExpert::findRuns(const char* oligo, int length, bool indexed) {
@@ -565,14 +603,15 @@ int HFPSExpert::scanDiagonals(bool indexed) {
 
 // ---- stage 2: banded alignment around a diagonal --------------------------------------------
 
-void HFPSExpert::selectFamily() {
-  // The family of the oligo: one whose letters and the oligo's agree as far as the shorter
-  // goes (rows of a band and words of the oligo depend only on the letters up to them).
-  const auto length = static_cast<std::size_t>(mOligoLength);
-  if (mFamily == nullptr || !samePrefix(*mFamily, length)) {
+void HFPSExpert::selectFamily(const char* letters, std::size_t length) {
+  // The family of the oligo: one whose letters and the given ones agree as far as the shorter
+  // goes (rows of a band and words of the oligo depend only on the letters up to them). The
+  // letters are the oligo's, or a longer text that begins with them (the family's longest
+  // member, so that its words' hits are gathered once).
+  if (mFamily == nullptr || !samePrefix(*mFamily, letters, length)) {
     mFamily = nullptr;
     for (BandFamily& f : mFamilies)
-      if (!f.letters.empty() && samePrefix(f, length)) mFamily = &f;
+      if (!f.letters.empty() && samePrefix(f, letters, length)) mFamily = &f;
     if (mFamily == nullptr) {  // a new family in the least recently used place
       BandFamily* oldest = &mFamilies[0];
       for (BandFamily& f : mFamilies)
@@ -583,12 +622,14 @@ void HFPSExpert::selectFamily() {
       oldest->keysLength = 0;
       oldest->diagonalKeys.clear();
       oldest->diagonalKeysLength = 0;
+      oldest->diagonals.clear();
+      oldest->several.clear();
       mFamily = oldest;
     }
   }
   BandFamily& family = *mFamily;
   family.lastUse = ++mFamilyClock;
-  if (family.letters.size() < length) family.letters.assign(mOligo, length);
+  if (family.letters.size() < length) family.letters.assign(letters, length);
 }
 
 HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
@@ -613,9 +654,9 @@ HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
   return band;
 }
 
-bool HFPSExpert::samePrefix(const BandFamily& f, std::size_t length) const {
+bool HFPSExpert::samePrefix(const BandFamily& f, const char* letters, std::size_t length) {
   const std::size_t n = std::min(f.letters.size(), length);
-  return std::memcmp(f.letters.data(), mOligo, n) == 0;
+  return std::memcmp(f.letters.data(), letters, n) == 0;
 }
 
 HFPSExpert::BandRow HFPSExpert::bestSoFar(const BandState& band) {
@@ -903,6 +944,8 @@ void HFPSExpert::clearBands() {
     f.keysLength = 0;
     f.diagonalKeys.clear();
     f.diagonalKeysLength = 0;
+    f.diagonals.clear();
+    f.several.clear();
     f.lastUse = 0;
   }
   mFamily = nullptr;
@@ -1015,11 +1058,14 @@ void HFPSExpert::finishSites(char orientation, SiteScoring scoring, int kept) {
   }
 }
 
-int HFPSExpert::alignSites(const char* oligo, int length) {
+int HFPSExpert::alignSites(const char* oligo, int length, const char* longest, int longestLength) {
   mOligo = oligo;
   mOligoLength = length;
   if (!mBandReuse) clearBands();
-  selectFamily();
+  if (longest != nullptr && longestLength > length && std::memcmp(longest, oligo, static_cast<std::size_t>(length)) == 0)
+    selectFamily(longest, static_cast<std::size_t>(longestLength));
+  else
+    selectFamily(oligo, static_cast<std::size_t>(length));
 
   // Stage 1: runs of word hits.
   bool indexed = mScanMode == ScanMode::Indexed;
@@ -1179,7 +1225,7 @@ int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int
 }
 
 void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges,
-                                  int n, SiteValues& out) {
+                                  int n, SiteValues& out, const char* longest, int longestLength) {
   out = SiteValues{};
   clearSites();
   mCount = 0;
@@ -1187,7 +1233,7 @@ void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring sco
   const int k = mWordSize;
   if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return;
   if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
-  const int sites = alignSites(oligo, length);
+  const int sites = alignSites(oligo, length, longest, longestLength);
   mOligo = nullptr;
   // The scores of the sites in both orientations (a homology score does not depend on it).
   for (int i = 0; i < sites; ++i) {

@@ -137,8 +137,11 @@ class HFPSExpert {
   // The query values of both orientations from one search: runs and alignments do not
   // depend on the orientation, only the scores and what follows them. The sites are cleared
   // afterwards; the count is that of the search with '+'.
+  // `longest`, when given, is the longest oligo of those the caller will search that begin
+  // with this one (its first `length` letters are the oligo's; otherwise it is ignored): the
+  // finder then gathers their words' hits at once. It changes no result.
   void searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges, int n,
-                        SiteValues& out);
+                        SiteValues& out, const char* longest = nullptr, int longestLength = 0);
   bool findHomologousSites(const char* oligo, int length, char orientation);
 
   // Queries over the sites of the last search (see the .cpp for the exact rules).
@@ -176,13 +179,14 @@ class HFPSExpert {
   void replayIndexedHits();
   struct BandFamily;
   void replayByDiagonals(BandFamily& family);
+  void gatherDiagonals(BandFamily& family);
   void buildTemplateIndex();
   // The number of word hits the oligo would have in the template (index needed).
   std::int64_t countIndexedHits() const;
 
   // Stages 1 and 2: the aligned sites of the oligo's runs, unscored, in mSites; returns their
   // number. Leaves the oligo set.
-  int alignSites(const char* oligo, int length);
+  int alignSites(const char* oligo, int length, const char* longest = nullptr, int longestLength = 0);
   // Stage 2 for one run; false when no cell of the band scores above 0.
   bool bandedAlign(std::int32_t i0, std::int32_t j0);
   void traceBack(std::int32_t i0, std::int32_t j0);
@@ -238,8 +242,12 @@ class HFPSExpert {
   struct DiagonalScore {
     std::int32_t offset, score, first, last;
   };
-  std::vector<DiagonalScore> mClosing;  // diagonals closing while the scan runs, ascending
-  std::vector<DiagonalScore> mFlushed;  // diagonals still open at the template's end
+  std::vector<DiagonalScore> mClosing;  // the diagonals that may enter the run list, in order
+  // A diagonal of a family's hits: its offset (template position minus oligo position) and
+  // where its hits lie in the family's diagonal keys.
+  struct FamilyDiagonal {
+    std::int32_t offset, firstKey, keys;
+  };
 
   // The banded alignment of one diagonal (by template column minus oligo row at its first
   // cell), row by row: the cells of the last computed row, move bits per row (bit b for band
@@ -278,14 +286,16 @@ class HFPSExpert {
     // oligos short enough for replayByDiagonals.
     std::vector<std::uint64_t> diagonalKeys;
     std::int32_t diagonalKeysLength = 0;
+    std::vector<FamilyDiagonal> diagonals;  // ascending
+    std::vector<std::int32_t> several;      // those of several hits (indices, ascending)
     std::uint64_t lastUse = 0;
   };
   static constexpr std::int32_t kDiagonalBias = 256;  // above the longest oligo of replayByDiagonals
   static constexpr std::size_t kBandFamilies = 32;
   static constexpr std::size_t kMaxBandsPerFamily = 256;
-  void selectFamily();
+  void selectFamily(const char* letters, std::size_t length);
   BandState& bandOf(std::int32_t i0, std::int32_t j0);
-  bool samePrefix(const BandFamily& f, std::size_t length) const;
+  static bool samePrefix(const BandFamily& f, const char* letters, std::size_t length);
   void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
   void extendBandByCell(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
   // Where row R of a band lies: the template column of its band cell 0 and its first and last
