@@ -603,11 +603,11 @@ int HFPSExpert::scanDiagonals(bool indexed) {
 
 // ---- stage 2: banded alignment around a diagonal --------------------------------------------
 
-void HFPSExpert::selectFamily(const char* letters, std::size_t length) {
-  // The family of the oligo: one whose letters and the given ones agree as far as the shorter
-  // goes (rows of a band and words of the oligo depend only on the letters up to them). The
-  // letters are the oligo's, or a longer text that begins with them (the family's longest
-  // member, so that its words' hits are gathered once).
+void HFPSExpert::selectFamily() {
+  // The family of the oligo: one whose letters and the oligo's agree as far as the shorter
+  // goes (rows of a band and words of the oligo depend only on the letters up to them).
+  const char* letters = mOligo;
+  const auto length = static_cast<std::size_t>(mOligoLength);
   if (mFamily == nullptr || !samePrefix(*mFamily, letters, length)) {
     mFamily = nullptr;
     for (BandFamily& f : mFamilies)
@@ -1058,14 +1058,11 @@ void HFPSExpert::finishSites(char orientation, SiteScoring scoring, int kept) {
   }
 }
 
-int HFPSExpert::alignSites(const char* oligo, int length, const char* longest, int longestLength) {
+int HFPSExpert::alignSites(const char* oligo, int length) {
   mOligo = oligo;
   mOligoLength = length;
   if (!mBandReuse) clearBands();
-  if (longest != nullptr && longestLength > length && std::memcmp(longest, oligo, static_cast<std::size_t>(length)) == 0)
-    selectFamily(longest, static_cast<std::size_t>(longestLength));
-  else
-    selectFamily(oligo, static_cast<std::size_t>(length));
+  selectFamily();
 
   // Stage 1: runs of word hits.
   bool indexed = mScanMode == ScanMode::Indexed;
@@ -1225,7 +1222,7 @@ int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int
 }
 
 void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges,
-                                  int n, SiteValues& out, const char* longest, int longestLength) {
+                                  int n, SiteValues& out) {
   out = SiteValues{};
   clearSites();
   mCount = 0;
@@ -1233,7 +1230,7 @@ void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring sco
   const int k = mWordSize;
   if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return;
   if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
-  const int sites = alignSites(oligo, length, longest, longestLength);
+  const int sites = alignSites(oligo, length);
   mOligo = nullptr;
   // The scores of the sites in both orientations (a homology score does not depend on it).
   for (int i = 0; i < sites; ++i) {

@@ -137,11 +137,8 @@ class HFPSExpert {
   // The query values of both orientations from one search: runs and alignments do not
   // depend on the orientation, only the scores and what follows them. The sites are cleared
   // afterwards; the count is that of the search with '+'.
-  // `longest`, when given, is the longest oligo of those the caller will search that begin
-  // with this one (its first `length` letters are the oligo's; otherwise it is ignored): the
-  // finder then gathers their words' hits at once. It changes no result.
   void searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges, int n,
-                        SiteValues& out, const char* longest = nullptr, int longestLength = 0);
+                        SiteValues& out);
   bool findHomologousSites(const char* oligo, int length, char orientation);
 
   // Queries over the sites of the last search (see the .cpp for the exact rules).
@@ -186,7 +183,7 @@ class HFPSExpert {
 
   // Stages 1 and 2: the aligned sites of the oligo's runs, unscored, in mSites; returns their
   // number. Leaves the oligo set.
-  int alignSites(const char* oligo, int length, const char* longest = nullptr, int longestLength = 0);
+  int alignSites(const char* oligo, int length);
   // Stage 2 for one run; false when no cell of the band scores above 0.
   bool bandedAlign(std::int32_t i0, std::int32_t j0);
   void traceBack(std::int32_t i0, std::int32_t j0);
@@ -293,7 +290,7 @@ class HFPSExpert {
   static constexpr std::int32_t kDiagonalBias = 256;  // above the longest oligo of replayByDiagonals
   static constexpr std::size_t kBandFamilies = 32;
   static constexpr std::size_t kMaxBandsPerFamily = 256;
-  void selectFamily(const char* letters, std::size_t length);
+  void selectFamily();
   BandState& bandOf(std::int32_t i0, std::int32_t j0);
   static bool samePrefix(const BandFamily& f, const char* letters, std::size_t length);
   void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);

@@ -544,22 +544,9 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
     std::int16_t values[2];
     if (!memo->find(o.mPos, len, reverse, values)) {
       const auto& region = e.selectedRegion();
-      // The longest text of the scan that begins with these letters: the candidate's site
-      // letters grown at the 3' end, or their reverse complement grown at its 5' end (the
-      // finder gathers the hits of its words once for all of them).
-      const std::int32_t longest =
-          std::min({std::max(e.strand(upper).mParams.mMaxOligoLength, len), kMaxOligoLetters,
-                    reverse ? o.mPos + len : e.sequenceLength() - o.mPos});
-      char grown[kMaxOligoLetters + 1];
-      if (reverse) {
-        std::copy_n(e.sequence() + o.mPos + len - longest, longest, grown);
-        reverseComplementInPlace(grown, longest, e.rna());
-      } else {
-        std::copy_n(e.sequence() + o.mPos, longest, grown);
-      }
       SiteValues v;
       finder.searchSiteValues(letters, len, SiteScoring::PrimingEfficiency, region ? region->data() : nullptr,
-                              region ? static_cast<int>(region->size()) : 0, v, grown, longest);
+                              region ? static_cast<int>(region->size()) : 0, v);
       const std::int16_t* pick = second ? (inRanges ? v.secondInRanges : v.second) : (inRanges ? v.bestInRanges : v.best);
       values[0] = pick[0];
       values[1] = pick[1];
