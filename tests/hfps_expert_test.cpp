@@ -688,8 +688,14 @@ TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
     fresh->setBandReuse(false);
     fresh->setVectorBands(false);
     const std::size_t starts = std::min<std::size_t>(templ.size() - 40, 25);
+    // Starts at the template's end, spread over it, or near each other (mostly one letter
+    // apart, sometimes up to ten): a new family then takes the hits of its neighbour's words.
+    std::size_t nearby = rng() % (templ.size() - 40);
     for (std::size_t s0 = 0; s0 < starts; ++s0) {
-      const std::size_t s = (trial % 3 == 0) ? templ.size() - 40 + s0 : s0 * (templ.size() - 40) / starts;
+      if (s0 > 0) nearby = std::min(nearby + (rng() % 4 == 0 ? 1 + rng() % 10 : 1), templ.size() - 40);
+      const std::size_t s = trial % 3 == 0   ? templ.size() - 40 + s0
+                            : trial % 3 == 1 ? nearby
+                                             : s0 * (templ.size() - 40) / starts;
       std::vector<std::size_t> lengths;
       // Up to 30 letters, and in some trials past 48, where a diagonal's gaps can outweigh
       // its hits and the finder stops scoring runs diagonal by diagonal.

@@ -525,18 +525,15 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
   }
 }
 
-void HFPSExpert::gatherDiagonals(BandFamily& family) {
-  // The hits of the family's words up to its longest member (as far as replayByDiagonals
-  // serves), ordered by diagonal and oligo position, and each diagonal's place among them.
+void HFPSExpert::collectWordHits(const char* letters, std::int32_t from, std::int32_t to) {
+  // The template hits of the words ending at positions from..to-1 of the letters, as diagonal
+  // keys in order.
   const std::int32_t k = mWordSize;
-  const std::int32_t T = mTemplateLength;
   const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
-  const std::int32_t length = std::min(static_cast<std::int32_t>(family.letters.size()), k * k + 2 * k);
-  const std::int32_t from = std::max(family.diagonalKeysLength, k - 1);
   mHitKeys.clear();
   std::uint32_t code = 0;
-  for (std::int32_t q = std::max(from - (k - 1), 0); q < length; ++q) {
-    code = (code & mask) * 4 + codeOf(family.letters[static_cast<std::size_t>(q)]);
+  for (std::int32_t q = std::max(from - (k - 1), 0); q < to; ++q) {
+    code = (code & mask) * 4 + codeOf(letters[q]);
     if (q < from) continue;
     const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[code];
     const std::int32_t* last = mTemplateHits.data() + mTemplateOffsets[code + 1];
@@ -544,29 +541,106 @@ void HFPSExpert::gatherDiagonals(BandFamily& family) {
       mHitKeys.push_back((static_cast<std::uint64_t>(*t - q + kDiagonalBias) << 32) | static_cast<std::uint32_t>(q));
   }
   // One word's hits are already in order; several are sorted by diagonal.
-  if (length - from > 1) sortHitKeys(mHitKeys, mSortScratch, mSortCounts, T + kDiagonalBias);
-  if (family.diagonalKeys.empty()) {
-    family.diagonalKeys.swap(mHitKeys);
-  } else {
-    mSortScratch.resize(family.diagonalKeys.size() + mHitKeys.size());
-    std::merge(family.diagonalKeys.begin(), family.diagonalKeys.end(), mHitKeys.begin(), mHitKeys.end(),
-               mSortScratch.begin());
-    family.diagonalKeys.swap(mSortScratch);
-  }
-  family.diagonalKeysLength = length;
+  if (to - from > 1) sortHitKeys(mHitKeys, mSortScratch, mSortCounts, mTemplateLength + kDiagonalBias);
+}
 
-  family.diagonals.clear();
-  family.several.clear();
-  const std::vector<std::uint64_t>& keys = family.diagonalKeys;
-  for (std::size_t i = 0; i < keys.size();) {
-    const std::uint32_t diagonal = static_cast<std::uint32_t>(keys[i] >> 32);
-    std::size_t j = i + 1;
-    while (j < keys.size() && static_cast<std::uint32_t>(keys[j] >> 32) == diagonal) ++j;
-    if (j - i > 1) family.several.push_back(static_cast<std::int32_t>(family.diagonals.size()));
-    family.diagonals.push_back(FamilyDiagonal{static_cast<std::int32_t>(diagonal) - kDiagonalBias,
-                                              static_cast<std::int32_t>(i), static_cast<std::int32_t>(j - i)});
-    i = j;
+bool HFPSExpert::shiftNeighbourHits(BandFamily& family, std::int32_t length) {
+  // The candidates of a scan are windows of one sequence: the site letters of the next start
+  // are those of this one less the first letter (and more at the end), the reverse
+  // complements of the next end those of this one with a letter more in front. A word's hits
+  // do not depend on where the word lies in the oligo, so a new family takes the hits of the
+  // words it shares with a family d letters away (d <= kMaxShift) from that family's keys:
+  // oligo positions and diagonals move by d, their order stays.
+  const std::int32_t k = mWordSize;
+  const char* letters = family.letters.data();
+  auto same = [](const char* a, const char* b, std::int32_t n) {
+    return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+  };
+  for (std::int32_t d = 1; d <= kMaxShift; ++d) {
+    for (BandFamily& other : mFamilies) {
+      const std::int32_t known = other.diagonalKeysLength;
+      if (&other == &family || known < k || static_cast<std::int32_t>(other.letters.size()) < known) continue;
+      const char* theirs = other.letters.data();
+      const std::uint64_t move = static_cast<std::uint64_t>(d) << 32;
+      // This family's letters begin d letters into the other's: its word at q is theirs at q + d.
+      std::int32_t reach = std::min(known - d, length);
+      if (reach > k - 1 && theirs[d] == letters[0] && same(theirs + d, letters, reach)) {
+        mShiftedKeys.clear();
+        for (const std::uint64_t key : other.diagonalKeys) {
+          const auto q = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
+          if (q >= k - 1 + d && q - d < reach) mShiftedKeys.push_back(key + move - static_cast<std::uint64_t>(d));
+        }
+        family.diagonalKeys.swap(mShiftedKeys);
+        family.diagonalKeysLength = reach;
+        return true;
+      }
+      // The other's letters begin d letters into this family's: its word at q is theirs at
+      // q - d; the words ending in its first d + k - 1 letters are new.
+      reach = std::min(known + d, length);
+      if (reach > k - 1 + d && letters[d] == theirs[0] && same(letters + d, theirs, reach - d)) {
+        mShiftedKeys.clear();
+        for (const std::uint64_t key : other.diagonalKeys) {
+          const auto q = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
+          if (q + d < reach) mShiftedKeys.push_back(key - move + static_cast<std::uint64_t>(d));
+        }
+        collectWordHits(letters, k - 1, k - 1 + d);
+        family.diagonalKeys.resize(mShiftedKeys.size() + mHitKeys.size());
+        std::merge(mShiftedKeys.begin(), mShiftedKeys.end(), mHitKeys.begin(), mHitKeys.end(),
+                   family.diagonalKeys.begin());
+        family.diagonalKeysLength = reach;
+        return true;
+      }
+    }
   }
+  return false;
+}
+
+void HFPSExpert::gatherDiagonals(BandFamily& family) {
+  // The hits of the family's words up to its longest member (as far as replayByDiagonals
+  // serves), ordered by diagonal and oligo position, and each diagonal's place among them.
+  const std::int32_t k = mWordSize;
+  const std::int32_t length = std::min(static_cast<std::int32_t>(family.letters.size()), k * k + 2 * k);
+  if (family.diagonalKeysLength == 0) shiftNeighbourHits(family, length);
+  if (family.diagonalKeysLength < length) {
+    const std::int32_t from = std::max(family.diagonalKeysLength, k - 1);
+    collectWordHits(family.letters.data(), from, length);
+    if (family.diagonalKeysLength == 0) {
+      family.diagonalKeys.swap(mHitKeys);
+    } else {
+      mSortScratch.resize(family.diagonalKeys.size() + mHitKeys.size());
+      std::merge(family.diagonalKeys.begin(), family.diagonalKeys.end(), mHitKeys.begin(), mHitKeys.end(),
+                 mSortScratch.begin());
+      family.diagonalKeys.swap(mSortScratch);
+    }
+    family.diagonalKeysLength = length;
+  }
+
+  // Each diagonal's first key and number of keys, without a branch per key (a diagonal has
+  // one hit or a few, at random): every key writes the entry of a diagonal that would begin
+  // there, and only one that does begin a diagonal keeps it.
+  const std::vector<std::uint64_t>& keys = family.diagonalKeys;
+  const std::size_t n = keys.size();
+  std::vector<FamilyDiagonal>& diagonals = family.diagonals;
+  diagonals.resize(n + 1);
+  std::size_t count = 0;
+  std::uint32_t previous = 0;  // no diagonal key is 0 (diagonals are above -kDiagonalBias)
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto diagonal = static_cast<std::uint32_t>(keys[i] >> 32);
+    diagonals[count] = FamilyDiagonal{static_cast<std::int32_t>(diagonal) - kDiagonalBias, static_cast<std::int32_t>(i), 0};
+    count += diagonal != previous ? 1 : 0;
+    previous = diagonal;
+  }
+  diagonals.resize(count);
+  std::vector<std::int32_t>& several = family.several;
+  several.resize(count);
+  std::size_t many = 0;
+  for (std::size_t d = 0; d < count; ++d) {
+    const std::int32_t end = d + 1 < count ? diagonals[d + 1].firstKey : static_cast<std::int32_t>(n);
+    diagonals[d].keys = end - diagonals[d].firstKey;
+    several[many] = static_cast<std::int32_t>(d);
+    many += diagonals[d].keys > 1 ? 1 : 0;
+  }
+  several.resize(many);
 }
 
 int HFPSExpert::findRuns(const char* oligo, int length, bool indexed) {

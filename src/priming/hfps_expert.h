@@ -177,6 +177,8 @@ class HFPSExpert {
   struct BandFamily;
   void replayByDiagonals(BandFamily& family);
   void gatherDiagonals(BandFamily& family);
+  bool shiftNeighbourHits(BandFamily& family, std::int32_t length);
+  void collectWordHits(const char* letters, std::int32_t from, std::int32_t to);
   void buildTemplateIndex();
   // The number of word hits the oligo would have in the template (index needed).
   std::int64_t countIndexedHits() const;
@@ -239,6 +241,7 @@ class HFPSExpert {
   struct DiagonalScore {
     std::int32_t offset, score, first, last;
   };
+  std::vector<std::uint64_t> mShiftedKeys;  // shiftNeighbourHits scratch
   std::vector<DiagonalScore> mClosing;  // the diagonals that may enter the run list, in order
   // A diagonal of a family's hits: its offset (template position minus oligo position) and
   // where its hits lie in the family's diagonal keys.
@@ -288,6 +291,7 @@ class HFPSExpert {
     std::uint64_t lastUse = 0;
   };
   static constexpr std::int32_t kDiagonalBias = 256;  // above the longest oligo of replayByDiagonals
+  static constexpr std::int32_t kMaxShift = 8;        // families this far apart share hits
   static constexpr std::size_t kBandFamilies = 32;
   static constexpr std::size_t kMaxBandsPerFamily = 256;
   void selectFamily();
