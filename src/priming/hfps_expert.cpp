@@ -507,22 +507,32 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
   for (std::size_t j = diagonals.size(); j > 0 && diagonals[j - 1].offset > lastClosing; --j)
     if (inOligo(diagonals[j - 1])) mClosing.push_back(runOf(diagonals[j - 1]));
 
-  // The run list as the closings record it.
+  // The run list as the closings record it. A run written takes the lowest run's place; the
+  // lowest is then looked for from the new score down, taking each run scoring less: the
+  // first run of the least score when that is below the new one, else the new run.
+  std::int32_t scores[kCapacity];
+  for (std::int32_t r = 0; r < kCapacity; ++r) scores[r] = mRuns[static_cast<std::size_t>(r)].score;
+  std::int32_t lowestScore = mLowestRunScore;
+  std::int32_t lowestIndex = mLowestRunIndex;
   for (const DiagonalScore& c : mClosing) {
-    if (c.score <= mLowestRunScore) continue;
-    DiagonalRun& run = mRuns[static_cast<std::size_t>(mLowestRunIndex)];
+    if (c.score <= lowestScore) continue;
+    DiagonalRun& run = mRuns[static_cast<std::size_t>(lowestIndex)];
     run.score = c.score;
     run.diagonal = (m - 1) + c.offset;
     run.start = c.first - (k - 1);
     run.end = c.last;
-    mLowestRunScore = c.score;
-    for (std::int32_t r = 0; r < kCapacity; ++r) {
-      if (mRuns[static_cast<std::size_t>(r)].score < mLowestRunScore) {
-        mLowestRunScore = mRuns[static_cast<std::size_t>(r)].score;
-        mLowestRunIndex = r;
-      }
+    scores[lowestIndex] = c.score;
+    std::int32_t least = scores[0];
+    for (std::int32_t r = 1; r < kCapacity; ++r) least = std::min(least, scores[r]);
+    lowestScore = c.score;
+    if (least < c.score) {
+      lowestScore = least;
+      lowestIndex = 0;
+      while (scores[lowestIndex] != least) ++lowestIndex;
     }
   }
+  mLowestRunScore = lowestScore;
+  mLowestRunIndex = lowestIndex;
 }
 
 void HFPSExpert::collectWordHits(const char* letters, std::int32_t from, std::int32_t to) {
