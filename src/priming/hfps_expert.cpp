@@ -1209,10 +1209,19 @@ int mergeAndSort(Record* sites, int count) {
       if (b.score != 0 && b.firstPosition == a.firstPosition && b.secondPosition == a.secondPosition) b.score = 0;
     }
   }
-  std::stable_sort(sites, sites + count, [](const Record& a, const Record& b) {
+  // Highest score first, then lowest first position, equal records in their order: a stable
+  // insertion sort (at most 20 records; no buffer to allocate).
+  const auto before = [](const Record& a, const Record& b) {
     if (a.score != b.score) return a.score > b.score;
     return a.firstPosition < b.firstPosition;
-  });
+  };
+  for (int i = 1; i < count; ++i) {
+    if (!before(sites[i], sites[i - 1])) continue;
+    Record moving = std::move(sites[i]);
+    int j = i;
+    for (; j > 0 && before(moving, sites[j - 1]); --j) sites[j] = std::move(sites[j - 1]);
+    sites[j] = std::move(moving);
+  }
   int zeros = 0;
   for (int i = 0; i < count; ++i)
     if (sites[i].score == 0) ++zeros;
