@@ -132,10 +132,17 @@ float PECalculator::pairDG25(const char* oligo, int length, int n, char orientat
 
 float PECalculator::stretchScore(const char* oligo, int length, int s, int L, float P,
                                  char orientation) const {
+  // Each pair's stability, looked up once for the sum and the pentamer windows (a stretch
+  // lies within the 50 scanned letters; a longer one looks its pairs up each time).
+  constexpr int kPairs = 64;
+  float pairs[kPairs];
+  const bool tabled = s >= 0 && s + L <= kPairs;
+  if (tabled)
+    for (int n = s + 1; n <= s + L - 1; ++n) pairs[n] = pairDG25(oligo, length, n, orientation);
+  const auto pair = [&](int n) { return tabled ? pairs[n] : pairDG25(oligo, length, n, orientation); };
   // Weighted stability of the L - 1 pairs, from the 5' side of the stretch to its 3' end.
   float sum = 0.0f;
-  for (int n = s + L - 1; n >= s + 1; --n)
-    sum += pairWeight(n) * pairDG25(oligo, length, n, orientation);
+  for (int n = s + L - 1; n >= s + 1; --n) sum += pairWeight(n) * pair(n);
   float score = sum * penaltyFactor(P);
 
   // A very stable pentamer at or next to the 3' end primes well whatever came before.
@@ -144,7 +151,7 @@ float PECalculator::stretchScore(const char* oligo, int length, int s, int L, fl
     float best = 0.0f;
     for (int w = s; w + 4 <= s + L - 1; ++w) {  // window of distances w .. w + 4
       float window = 0.0f;
-      for (int n = w + 4; n >= w + 1; --n) window += pairDG25(oligo, length, n, orientation);
+      for (int n = w + 4; n >= w + 1; --n) window += pair(n);
       if (window > kPentamerThreshold && (!found || window > best)) {
         best = window;
         found = true;
