@@ -118,16 +118,13 @@ float PECalculator::mismatch(char x, char y) const {
 }
 
 float PECalculator::pairDG25(const char* oligo, int length, int n, char orientation) const {
-  char x;
-  char y;
-  if (orientation == '+') {
-    x = complementBase(oligo[n], mRNA);
-    y = complementBase(oligo[n - 1], mRNA);
-  } else {
-    x = oligo[length - 1 - n];
-    y = oligo[length - n];
-  }
-  return mDG25[nnIndex(x)][nnIndex(y)];
+  // '+': the complements of the letters at n and n - 1; '-': the letters at length - 1 - n
+  // and length - n.
+  const bool plus = orientation == '+';
+  const std::uint8_t* index = mPairIndex[plus ? 1 : 0];
+  const char x = plus ? oligo[n] : oligo[length - 1 - n];
+  const char y = plus ? oligo[n - 1] : oligo[length - n];
+  return mDG25[index[static_cast<unsigned char>(x)]][index[static_cast<unsigned char>(y)]];
 }
 
 float PECalculator::stretchScore(const char* oligo, int length, int s, int L, float P,
@@ -221,6 +218,11 @@ void initPECalculator(PECalculator& calculator, bool rna) {
   static constexpr char kLetters[6] = {'A', 'C', 'G', 'T', 'U', 'N'};  // nnIndex order
   for (int x = 0; x < 6; ++x)
     for (int y = 0; y < 6; ++y) calculator.mDG25[x][y] = pairDG(kLetters[x], kLetters[y], 25.0f, rna);
+  for (int c = 0; c < 256; ++c) {
+    const auto letter = static_cast<char>(c);
+    calculator.mPairIndex[0][c] = static_cast<std::uint8_t>(nnIndex(letter));
+    calculator.mPairIndex[1][c] = static_cast<std::uint8_t>(nnIndex(complementBase(letter, rna)));
+  }
 
   static constexpr char kReference[] = "CGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCGCG";
   const float reference = calculator.stretchScore(kReference, 50, 0, 50, 0.0f, '+') + lengthBonus(50, 0);

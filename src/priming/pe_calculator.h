@@ -78,6 +78,9 @@ struct PECalculator {
   // dG at 25 deg C of the nearest-neighbour steps (stability units), by nnIndex of the two
   // letters: a cache of pairDG for the calculator's parameter set.
   float mDG25[6][6] = {};
+  // nnIndex of each character as read for orientation '-' (index 0) and of its complement
+  // for '+' (index 1), so that a pair is two table reads.
+  std::uint8_t mPairIndex[2][256] = {};
 
   // Score of a perfectly paired stretch of L letters (L >= 1) whose 3'-most letter lies at
   // distance s, under the mismatch penalty P met so far. `length` is the string length.
