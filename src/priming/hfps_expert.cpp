@@ -1040,33 +1040,45 @@ void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
   const std::int32_t h = std::min(mTemplateLength, kBandWidth) / 2;
   const std::int32_t rowMin = std::max(i0 - h, 0);
   const std::int32_t columnMin = std::max(j0 - h, 0);
-  mAlignedOligo.clear();
-  mAlignedTarget.clear();
   std::int32_t R = mBestRow;
   std::int32_t j = mBestColumn;
   mStartRow = R;
   mStartColumn = j;
+  // Written back to front: each step lowers the row, the column or both, so the path has at
+  // most as many letters as the rows and columns it may cross.
+  const auto room = static_cast<std::size_t>(std::max(R - rowMin + 1, 0) + std::max(j - columnMin + 1, 0));
+  if (mTraceOligo.size() < room) {
+    mTraceOligo.resize(room);
+    mTraceTarget.resize(room);
+  }
+  char* const oligoOut = mTraceOligo.data();
+  char* const targetOut = mTraceTarget.data();
+  std::size_t at = room;
+  const BandState& band = *mBand;
+  const std::int32_t rowEnd = band.firstRow + mRowCount;
   while (R >= rowMin && j >= columnMin) {
     std::uint32_t diagonal = 0, left = 0, up = 0;
-    const BandState& band = *mBand;
-    if (R >= band.firstRow && R < band.firstRow + mRowCount) {
+    if (R >= band.firstRow && R < rowEnd) {
       const std::int32_t b = j - (j0 + (R - i0) - band.shift);
       if (b >= 0 && b < kBandWidth) {
-        const auto row = static_cast<std::size_t>(R - band.firstRow);
-        diagonal = (band.rows[row].diagonalBits >> b) & 1u;
-        left = (band.rows[row].leftBits >> b) & 1u;
-        up = (band.rows[row].upBits >> b) & 1u;
+        const BandRow& row = band.rows[static_cast<std::size_t>(R - band.firstRow)];
+        diagonal = (row.diagonalBits >> b) & 1u;
+        left = (row.leftBits >> b) & 1u;
+        up = (row.upBits >> b) & 1u;
       }
     }
     if (diagonal) {
-      mAlignedOligo.push_back(mOligo[R]);
-      mAlignedTarget.push_back(mTemplate[j]);
+      --at;
+      oligoOut[at] = mOligo[R];
+      targetOut[at] = mTemplate[j];
     } else if (left) {
-      mAlignedOligo.push_back('-');
-      mAlignedTarget.push_back(mTemplate[j]);
+      --at;
+      oligoOut[at] = '-';
+      targetOut[at] = mTemplate[j];
     } else if (up) {
-      mAlignedOligo.push_back(mOligo[R]);
-      mAlignedTarget.push_back('-');
+      --at;
+      oligoOut[at] = mOligo[R];
+      targetOut[at] = '-';
     } else {
       break;
     }
@@ -1081,18 +1093,23 @@ void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
       --R;
     }
   }
-  std::reverse(mAlignedOligo.begin(), mAlignedOligo.end());
-  std::reverse(mAlignedTarget.begin(), mAlignedTarget.end());
+  mTraceFrom = at;
+  mTraceEnd = room;
 }
 
 void HFPSExpert::extendFlanks(DiagonalRun& run) {
+  // The traced path with the letters before it (as far as both strands go) and after the
+  // best cell (the rest of the oligo, as far as the template goes).
   const std::int32_t a0 = mStartRow;
   const std::int32_t b0 = mStartColumn;
   const std::int32_t f = std::min(a0, b0);
-  mAlignedOligo.insert(0, mOligo + (a0 - f), static_cast<std::size_t>(f));
-  mAlignedTarget.insert(0, mTemplate + (b0 - f), static_cast<std::size_t>(f));
   const std::int32_t g = std::min(mOligoLength - (mBestRow + 1), mTemplateLength - (mBestColumn + 1));
+  const std::size_t core = mTraceEnd - mTraceFrom;
+  mAlignedOligo.assign(mOligo + (a0 - f), static_cast<std::size_t>(f));
+  mAlignedOligo.append(mTraceOligo.data() + mTraceFrom, core);
   mAlignedOligo.append(mOligo + mBestRow + 1, static_cast<std::size_t>(g));
+  mAlignedTarget.assign(mTemplate + (b0 - f), static_cast<std::size_t>(f));
+  mAlignedTarget.append(mTraceTarget.data() + mTraceFrom, core);
   mAlignedTarget.append(mTemplate + mBestColumn + 1, static_cast<std::size_t>(g));
   run.siteStart = b0 - f;
   run.siteEnd = mBestColumn + g;
@@ -1172,23 +1189,28 @@ int HFPSExpert::alignSites(const char* oligo, int length) {
     site.firstPosition = run.siteStart;
     site.secondPosition = run.siteEnd;
     // A flank cut at a template end: complete the oligo, with '*' under the missing part.
-    std::string& gapless = mGapless;
-    gapless.clear();
-    for (char c : mAlignedOligo)
-      if (c != '-') gapless.push_back(c);
     const std::string_view whole(mOligo, static_cast<std::size_t>(mOligoLength));
-    const std::size_t p = gapless.size() < whole.size() ? whole.find(gapless) : std::string_view::npos;
+    const auto letters = static_cast<std::size_t>(
+        static_cast<std::ptrdiff_t>(mAlignedOligo.size()) - std::count(mAlignedOligo.begin(), mAlignedOligo.end(), '-'));
+    std::size_t p = std::string_view::npos;
+    if (letters < whole.size()) {
+      std::string& gapless = mGapless;
+      gapless.clear();
+      for (char c : mAlignedOligo)
+        if (c != '-') gapless.push_back(c);
+      p = whole.find(gapless);
+    }
     if (p != std::string_view::npos) {
-      const std::size_t e = whole.size() - p - gapless.size();
+      const std::size_t e = whole.size() - p - letters;
       site.alignedOligo.assign(whole.substr(0, p));
       site.alignedOligo += mAlignedOligo;
       site.alignedOligo += whole.substr(whole.size() - e);
       site.alignedTarget.assign(p, '*');
       site.alignedTarget += mAlignedTarget;
       site.alignedTarget.append(e, '*');
-    } else {
-      site.alignedOligo = mAlignedOligo;
-      site.alignedTarget = mAlignedTarget;
+    } else {  // the site takes the strings; their old room serves the next site
+      site.alignedOligo.swap(mAlignedOligo);
+      site.alignedTarget.swap(mAlignedTarget);
     }
   }
   return sites;

@@ -332,7 +332,11 @@ class HFPSExpert {
   std::int32_t mBestColumn = 0;
   std::int32_t mStartRow = 0;     // a0 of the trace-back
   std::int32_t mStartColumn = 0;  // b0 of the trace-back
-  std::string mAlignedOligo;      // trace-back output, built back to front
+  std::string mTraceOligo;   // trace-back output, written back to front:
+  std::string mTraceTarget;  // [mTraceFrom, mTraceEnd)
+  std::size_t mTraceFrom = 0;
+  std::size_t mTraceEnd = 0;
+  std::string mAlignedOligo;  // the traced path with its flanks
   std::string mAlignedTarget;
   std::string mGapless;  // a site's aligned oligo without its gaps (scratch)
 };
