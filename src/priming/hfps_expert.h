@@ -236,8 +236,8 @@ class HFPSExpert {
   std::vector<std::uint64_t> mSortScratch;  // replay scratch
   std::vector<std::int32_t> mSortCounts;    // replay scratch
   std::vector<std::int32_t> mOpen;          // replay: open diagonals, ascending
-  // replayByDiagonals: a diagonal's run (its diagonal counted from the oligo's start, score,
-  // first and last template positions of its hits)
+  // replayByDiagonals: a diagonal's run (its offset, template position minus oligo position;
+  // its score; the template positions of the last letters of its first and last hits)
   struct DiagonalScore {
     std::int32_t offset, score, first, last;
   };
