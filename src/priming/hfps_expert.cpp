@@ -352,6 +352,14 @@ void sortHitKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& s
   keys.swap(scratch);
 }
 
+// Merges the sorted keys `added` into the sorted `keys` (scratch: room for the result).
+void mergeKeys(std::vector<std::uint64_t>& keys, const std::vector<std::uint64_t>& added,
+               std::vector<std::uint64_t>& scratch) {
+  scratch.resize(keys.size() + added.size());
+  std::merge(keys.begin(), keys.end(), added.begin(), added.end(), scratch.begin());
+  keys.swap(scratch);
+}
+
 }  // namespace
 
 void HFPSExpert::replayIndexedHits() {
@@ -397,9 +405,7 @@ void HFPSExpert::replayIndexedHits() {
   } else {
     if (family->keysLength < m) {
       collect(family->keysLength);
-      mSortScratch.resize(family->hitKeys.size() + mHitKeys.size());
-      std::merge(family->hitKeys.begin(), family->hitKeys.end(), mHitKeys.begin(), mHitKeys.end(), mSortScratch.begin());
-      family->hitKeys.swap(mSortScratch);
+      mergeKeys(family->hitKeys, mHitKeys, mSortScratch);
       family->keysLength = m;
     }
     keys = &family->hitKeys;
@@ -485,9 +491,8 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
   const std::vector<FamilyDiagonal>& diagonals = family.diagonals;
   const std::int32_t lastClosing = T - m;  // the highest offset whose diagonal closes in the scan
   mClosing.clear();
-  std::size_t i = 0;
   std::int32_t filledUpTo = std::numeric_limits<std::int32_t>::min();
-  for (; i < diagonals.size() && mClosing.size() < static_cast<std::size_t>(kCapacity); ++i) {
+  for (std::size_t i = 0; i < diagonals.size() && mClosing.size() < static_cast<std::size_t>(kCapacity); ++i) {
     const FamilyDiagonal& e = diagonals[i];
     if (e.offset > lastClosing) break;
     if (!inOligo(e)) continue;
@@ -566,38 +571,36 @@ bool HFPSExpert::shiftNeighbourHits(BandFamily& family, std::int32_t length) {
   auto same = [](const char* a, const char* b, std::int32_t n) {
     return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
   };
+  // The other family's hits of the words that end at q - shift in this one, for q - shift
+  // from k - 1 to reach - 1, in this family's keys.
+  auto take = [&](const BandFamily& other, std::int32_t shift, std::int32_t reach) {
+    family.diagonalKeys.clear();
+    const std::uint64_t move = (static_cast<std::uint64_t>(static_cast<std::int64_t>(shift)) << 32) -
+                               static_cast<std::uint64_t>(static_cast<std::int64_t>(shift));
+    for (const std::uint64_t key : other.diagonalKeys) {
+      const std::int32_t q = static_cast<std::int32_t>(static_cast<std::uint32_t>(key)) - shift;
+      if (q >= k - 1 && q < reach) family.diagonalKeys.push_back(key + move);
+    }
+    family.diagonalKeysLength = reach;
+  };
   for (std::int32_t d = 1; d <= kMaxShift; ++d) {
-    for (BandFamily& other : mFamilies) {
+    for (const BandFamily& other : mFamilies) {
       const std::int32_t known = other.diagonalKeysLength;
       if (&other == &family || known < k || static_cast<std::int32_t>(other.letters.size()) < known) continue;
       const char* theirs = other.letters.data();
-      const std::uint64_t move = static_cast<std::uint64_t>(d) << 32;
       // This family's letters begin d letters into the other's: its word at q is theirs at q + d.
       std::int32_t reach = std::min(known - d, length);
       if (reach > k - 1 && theirs[d] == letters[0] && same(theirs + d, letters, reach)) {
-        mShiftedKeys.clear();
-        for (const std::uint64_t key : other.diagonalKeys) {
-          const auto q = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
-          if (q >= k - 1 + d && q - d < reach) mShiftedKeys.push_back(key + move - static_cast<std::uint64_t>(d));
-        }
-        family.diagonalKeys.swap(mShiftedKeys);
-        family.diagonalKeysLength = reach;
+        take(other, d, reach);
         return true;
       }
       // The other's letters begin d letters into this family's: its word at q is theirs at
       // q - d; the words ending in its first d + k - 1 letters are new.
       reach = std::min(known + d, length);
       if (reach > k - 1 + d && letters[d] == theirs[0] && same(letters + d, theirs, reach - d)) {
-        mShiftedKeys.clear();
-        for (const std::uint64_t key : other.diagonalKeys) {
-          const auto q = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
-          if (q + d < reach) mShiftedKeys.push_back(key - move + static_cast<std::uint64_t>(d));
-        }
+        take(other, -d, reach);
         collectWordHits(letters, k - 1, k - 1 + d);
-        family.diagonalKeys.resize(mShiftedKeys.size() + mHitKeys.size());
-        std::merge(mShiftedKeys.begin(), mShiftedKeys.end(), mHitKeys.begin(), mHitKeys.end(),
-                   family.diagonalKeys.begin());
-        family.diagonalKeysLength = reach;
+        mergeKeys(family.diagonalKeys, mHitKeys, mSortScratch);
         return true;
       }
     }
@@ -614,14 +617,7 @@ void HFPSExpert::gatherDiagonals(BandFamily& family) {
   if (family.diagonalKeysLength < length) {
     const std::int32_t from = std::max(family.diagonalKeysLength, k - 1);
     collectWordHits(family.letters.data(), from, length);
-    if (family.diagonalKeysLength == 0) {
-      family.diagonalKeys.swap(mHitKeys);
-    } else {
-      mSortScratch.resize(family.diagonalKeys.size() + mHitKeys.size());
-      std::merge(family.diagonalKeys.begin(), family.diagonalKeys.end(), mHitKeys.begin(), mHitKeys.end(),
-                 mSortScratch.begin());
-      family.diagonalKeys.swap(mSortScratch);
-    }
+    mergeKeys(family.diagonalKeys, mHitKeys, mSortScratch);
     family.diagonalKeysLength = length;
   }
 
@@ -690,30 +686,22 @@ int HFPSExpert::scanDiagonals(bool indexed) {
 void HFPSExpert::selectFamily() {
   // The family of the oligo: one whose letters and the oligo's agree as far as the shorter
   // goes (rows of a band and words of the oligo depend only on the letters up to them).
-  const char* letters = mOligo;
   const auto length = static_cast<std::size_t>(mOligoLength);
-  if (mFamily == nullptr || !samePrefix(*mFamily, letters, length)) {
+  if (mFamily == nullptr || !samePrefix(*mFamily, length)) {
     mFamily = nullptr;
     for (BandFamily& f : mFamilies)
-      if (!f.letters.empty() && samePrefix(f, letters, length)) mFamily = &f;
+      if (!f.letters.empty() && samePrefix(f, length)) mFamily = &f;
     if (mFamily == nullptr) {  // a new family in the least recently used place
       BandFamily* oldest = &mFamilies[0];
       for (BandFamily& f : mFamilies)
         if (f.lastUse < oldest->lastUse) oldest = &f;
-      oldest->letters.clear();
-      oldest->deltas.clear();
-      oldest->hitKeys.clear();
-      oldest->keysLength = 0;
-      oldest->diagonalKeys.clear();
-      oldest->diagonalKeysLength = 0;
-      oldest->diagonals.clear();
-      oldest->several.clear();
+      oldest->forget();
       mFamily = oldest;
     }
   }
   BandFamily& family = *mFamily;
   family.lastUse = ++mFamilyClock;
-  if (family.letters.size() < length) family.letters.assign(letters, length);
+  if (family.letters.size() < length) family.letters.assign(mOligo, length);
 }
 
 HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
@@ -738,9 +726,9 @@ HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
   return band;
 }
 
-bool HFPSExpert::samePrefix(const BandFamily& f, const char* letters, std::size_t length) {
+bool HFPSExpert::samePrefix(const BandFamily& f, std::size_t length) const {
   const std::size_t n = std::min(f.letters.size(), length);
-  return std::memcmp(f.letters.data(), letters, n) == 0;
+  return std::memcmp(f.letters.data(), mOligo, n) == 0;
 }
 
 HFPSExpert::BandRow HFPSExpert::bestSoFar(const BandState& band) {
@@ -1022,14 +1010,7 @@ bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
 
 void HFPSExpert::clearBands() {
   for (BandFamily& f : mFamilies) {
-    f.letters.clear();
-    f.deltas.clear();
-    f.hitKeys.clear();
-    f.keysLength = 0;
-    f.diagonalKeys.clear();
-    f.diagonalKeysLength = 0;
-    f.diagonals.clear();
-    f.several.clear();
+    f.forget();
     f.lastUse = 0;
   }
   mFamily = nullptr;

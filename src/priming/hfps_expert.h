@@ -241,7 +241,6 @@ class HFPSExpert {
   struct DiagonalScore {
     std::int32_t offset, score, first, last;
   };
-  std::vector<std::uint64_t> mShiftedKeys;  // shiftNeighbourHits scratch
   std::vector<DiagonalScore> mClosing;  // the diagonals that may enter the run list, in order
   // A diagonal of a family's hits: its offset (template position minus oligo position) and
   // where its hits lie in the family's diagonal keys.
@@ -289,6 +288,17 @@ class HFPSExpert {
     std::vector<FamilyDiagonal> diagonals;  // ascending
     std::vector<std::int32_t> several;      // those of several hits (indices, ascending)
     std::uint64_t lastUse = 0;
+    // Empties it (its vectors keep their room).
+    void forget() {
+      letters.clear();
+      deltas.clear();
+      hitKeys.clear();
+      keysLength = 0;
+      diagonalKeys.clear();
+      diagonalKeysLength = 0;
+      diagonals.clear();
+      several.clear();
+    }
   };
   static constexpr std::int32_t kDiagonalBias = 256;  // above the longest oligo of replayByDiagonals
   static constexpr std::int32_t kMaxShift = 8;        // families this far apart share hits
@@ -296,7 +306,7 @@ class HFPSExpert {
   static constexpr std::size_t kMaxBandsPerFamily = 256;
   void selectFamily();
   BandState& bandOf(std::int32_t i0, std::int32_t j0);
-  static bool samePrefix(const BandFamily& f, const char* letters, std::size_t length);
+  bool samePrefix(const BandFamily& f, std::size_t length) const;
   void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
   void extendBandByCell(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
   // Where row R of a band lies: the template column of its band cell 0 and its first and last
