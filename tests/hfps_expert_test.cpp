@@ -668,6 +668,72 @@ TEST(HFPSExpert, ValuesOfBothOrientationsMatchOneSearchEach) {
   EXPECT_GT(seenAboveZero, 100);
 }
 
+// A caller that needs only the second (or best) value, and above a limit only that it lies
+// there, may stop aligning runs early. Whatever it reports must say what the full search
+// says: the same value up to the limit, a value above the limit where the search's is above
+// it. Templates with copies of the oligo close to each other (tandem repeats, planted copies)
+// give runs whose sites cover the same interval, where an earlier run's site merges a later
+// one away; overlapping oligos of one start reuse bands aligned out of order.
+TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
+  std::mt19937 rng(4242);
+  int stoppedEarly = 0;
+  int whole = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int kind = trial % 6;
+    const bool rna = trial % 9 == 0;
+    std::string oligo = randomSequence(static_cast<std::size_t>(12 + rng() % 20), rng);
+    std::string templ = makeTemplate(kind, rng, oligo);
+    if (templ.size() < 80) templ += randomSequence(80, rng);
+    auto capped = finder(templ, 6, rna, trial % 2 ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Auto);
+    auto reference = finder(templ, 6, rna, HFPSExpert::ScanMode::Literal);
+    // A few overlapping oligos of one start in the template (their own site is the best),
+    // or their reverse complements, or the random oligo.
+    const std::size_t start = rng() % (templ.size() - 60);
+    for (int length = 18; length <= 30; length += 1 + static_cast<int>(rng() % 4)) {
+      std::string text = trial % 3 == 2 ? oligo : templ.substr(start, static_cast<std::size_t>(length));
+      if (trial % 3 == 1) text = reverseComplement(text);
+      // The early stop relies on every site lying within reach of its run's diagonal.
+      const int kept = reference->searchSites(text.c_str(), static_cast<int>(text.size()), '-', 20,
+                                              SiteScoring::PrimingEfficiency);
+      for (int i = 0; i < kept; ++i) {
+        const HFPSSite& site = reference->site(i);
+        bool reached = false;
+        for (int r = 0; r < HFPSExpert::kCapacity; ++r)
+          reached = reached || (reference->run(r).score > 0 &&
+                                HFPSExpert::withinReach(reference->run(r).diagonal, static_cast<std::int32_t>(text.size()),
+                                                        static_cast<std::int32_t>(templ.size()), site.firstPosition,
+                                                        site.secondPosition));
+        EXPECT_TRUE(reached) << "trial " << trial << " site " << i;
+      }
+      const std::int32_t limits[] = {-1, 0, 60, 150, 250, static_cast<std::int32_t>(rng() % 700)};
+      SiteValues all;
+      reference->searchSiteValues(text.c_str(), static_cast<int>(text.size()), SiteScoring::PrimingEfficiency, nullptr,
+                                  0, all);
+      for (bool second : {true, false}) {
+        const std::int32_t limit = limits[rng() % 6];
+        SiteValues values;
+        capped->searchSiteValuesAbove(text.c_str(), static_cast<int>(text.size()), second, limit, values);
+        for (int o = 0; o < 2; ++o) {
+          const std::string what = "trial " + std::to_string(trial) + " length " + std::to_string(length) +
+                                   (second ? " second " : " best ") + std::to_string(o) + " limit " + std::to_string(limit);
+          const std::int16_t expected = second ? all.second[o] : all.best[o];
+          const std::int16_t got = second ? values.second[o] : values.best[o];
+          const std::int32_t bound = std::max(limit, 0);
+          if (expected > bound) {
+            EXPECT_GT(got, bound) << what;
+            if (got != expected) ++stoppedEarly;
+          } else {
+            EXPECT_EQ(got, expected) << what;
+            ++whole;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(stoppedEarly, 100);
+  EXPECT_GT(whole, 100);
+}
+
 // One finder serving the candidates of a scan, whose site letters overlap (the lengths of one
 // start grow the oligo at its 3' end, their reverse complements at the 5' end; starts of one
 // end shorten the reverse complement), reuses the alignment rows of earlier oligos with the

@@ -1140,60 +1140,63 @@ void HFPSExpert::finishSites(char orientation, SiteScoring scoring, int kept) {
   }
 }
 
-int HFPSExpert::alignSites(const char* oligo, int length) {
+int HFPSExpert::findSiteRuns(const char* oligo, int length) {
   mOligo = oligo;
   mOligoLength = length;
   if (!mBandReuse) clearBands();
   selectFamily();
-
-  // Stage 1: runs of word hits.
   bool indexed = mScanMode == ScanMode::Indexed;
   if (mScanMode == ScanMode::Auto && mSearchesRun > 0) {
     if (!mTemplateIndexed) buildTemplateIndex();
     indexed = countIndexedHits() * 8 < mTemplateLength;
   }
   ++mSearchesRun;
-  const int runs = scanDiagonals(indexed);
+  return scanDiagonals(indexed);
+}
 
-  // Stage 2: one aligned site per run.
-  int sites = 0;
-  for (int i = 0; i < runs; ++i) {
-    DiagonalRun& run = mRuns[static_cast<std::size_t>(i)];
-    const std::int32_t offset = (mOligoLength - 1) - run.diagonal;
-    const std::int32_t i0 = std::max(offset, 0);
-    const std::int32_t j0 = std::max(-offset, 0);
-    if (!bandedAlign(i0, j0)) continue;  // no cell of the band scores: no site
-    traceBack(i0, j0);
-    extendFlanks(run);
+bool HFPSExpert::alignRun(int i, HFPSSite& site) {
+  DiagonalRun& run = mRuns[static_cast<std::size_t>(i)];
+  const std::int32_t offset = (mOligoLength - 1) - run.diagonal;
+  const std::int32_t i0 = std::max(offset, 0);
+  const std::int32_t j0 = std::max(-offset, 0);
+  if (!bandedAlign(i0, j0)) return false;  // no cell of the band scores: no site
+  traceBack(i0, j0);
+  extendFlanks(run);
 
-    HFPSSite& site = mSites[static_cast<std::size_t>(sites++)];
-    site.firstPosition = run.siteStart;
-    site.secondPosition = run.siteEnd;
-    // A flank cut at a template end: complete the oligo, with '*' under the missing part.
-    const std::string_view whole(mOligo, static_cast<std::size_t>(mOligoLength));
-    const auto letters = static_cast<std::size_t>(
-        static_cast<std::ptrdiff_t>(mAlignedOligo.size()) - std::count(mAlignedOligo.begin(), mAlignedOligo.end(), '-'));
-    std::size_t p = std::string_view::npos;
-    if (letters < whole.size()) {
-      std::string& gapless = mGapless;
-      gapless.clear();
-      for (char c : mAlignedOligo)
-        if (c != '-') gapless.push_back(c);
-      p = whole.find(gapless);
-    }
-    if (p != std::string_view::npos) {
-      const std::size_t e = whole.size() - p - letters;
-      site.alignedOligo.assign(whole.substr(0, p));
-      site.alignedOligo += mAlignedOligo;
-      site.alignedOligo += whole.substr(whole.size() - e);
-      site.alignedTarget.assign(p, '*');
-      site.alignedTarget += mAlignedTarget;
-      site.alignedTarget.append(e, '*');
-    } else {  // the site takes the strings; their old room serves the next site
-      site.alignedOligo.swap(mAlignedOligo);
-      site.alignedTarget.swap(mAlignedTarget);
-    }
+  site.firstPosition = run.siteStart;
+  site.secondPosition = run.siteEnd;
+  // A flank cut at a template end: complete the oligo, with '*' under the missing part.
+  const std::string_view whole(mOligo, static_cast<std::size_t>(mOligoLength));
+  const auto letters = static_cast<std::size_t>(
+      static_cast<std::ptrdiff_t>(mAlignedOligo.size()) - std::count(mAlignedOligo.begin(), mAlignedOligo.end(), '-'));
+  std::size_t p = std::string_view::npos;
+  if (letters < whole.size()) {
+    std::string& gapless = mGapless;
+    gapless.clear();
+    for (char c : mAlignedOligo)
+      if (c != '-') gapless.push_back(c);
+    p = whole.find(gapless);
   }
+  if (p != std::string_view::npos) {
+    const std::size_t e = whole.size() - p - letters;
+    site.alignedOligo.assign(whole.substr(0, p));
+    site.alignedOligo += mAlignedOligo;
+    site.alignedOligo += whole.substr(whole.size() - e);
+    site.alignedTarget.assign(p, '*');
+    site.alignedTarget += mAlignedTarget;
+    site.alignedTarget.append(e, '*');
+  } else {  // the site takes the strings; their old room serves the next site
+    site.alignedOligo.swap(mAlignedOligo);
+    site.alignedTarget.swap(mAlignedTarget);
+  }
+  return true;
+}
+
+int HFPSExpert::alignSites(const char* oligo, int length) {
+  const int runs = findSiteRuns(oligo, length);
+  int sites = 0;
+  for (int i = 0; i < runs; ++i)
+    if (alignRun(i, mSites[static_cast<std::size_t>(sites)])) ++sites;
   return sites;
 }
 
@@ -1317,6 +1320,30 @@ int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int
   return kept;
 }
 
+namespace {
+
+// The query values of one orientation (0: '-', 1: '+') from the keys of a search's sites, as
+// the search in that orientation would leave them (limit 20): merged and sorted, the first
+// `kept` records, positions swapped for '+', the others zeroed. Returns the count.
+int valuesOf(SiteKey* keys, int sites, int o, const std::int32_t* ranges, int n, SiteValues& out) {
+  const int count = mergeAndSort(keys, sites);
+  const int kept = std::max(0, std::min(count, HFPSExpert::kMaxKept));
+  if (kept == 0) return count;  // no site kept: the engine reads 0
+  std::array<SiteKey, HFPSExpert::kMaxKept> shown{};
+  for (int i = 0; i < kept; ++i) {
+    SiteKey& key = shown[static_cast<std::size_t>(i)];
+    key = keys[i];
+    if (o == 1) std::swap(key.firstPosition, key.secondPosition);
+  }
+  out.best[o] = bestScoreOf(shown.data(), kept, count);
+  out.second[o] = secondScoreOf(shown.data(), kept, count);
+  out.bestInRanges[o] = bestScoreInRangesOf(shown.data(), kept, count, ranges, n);
+  out.secondInRanges[o] = count < 2 ? std::int16_t{-1} : std::int16_t{0};
+  return count;
+}
+
+}  // namespace
+
 void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges,
                                   int n, SiteValues& out) {
   out = SiteValues{};
@@ -1338,7 +1365,6 @@ void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring sco
   std::array<SiteKey, kCapacity> keys{};
   int count = 0;
   for (int o = 0; o < 2; ++o) {
-    const char orientation = o == 0 ? '-' : '+';
     for (int i = 0; i < sites; ++i) {
       const HFPSSite& site = mSites[static_cast<std::size_t>(i)];
       SiteKey& key = keys[static_cast<std::size_t>(i)];
@@ -1346,23 +1372,136 @@ void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring sco
       key.firstPosition = site.firstPosition;
       key.secondPosition = site.secondPosition;
     }
-    count = mergeAndSort(keys.data(), sites);
-    // As the search in this orientation keeps them (limit 20): the first `kept` records,
-    // positions swapped for '+', the others zeroed.
-    const int kept = std::max(0, std::min(count, kMaxKept));
-    if (kept == 0) continue;  // no site kept: the engine reads 0
-    std::array<SiteKey, kMaxKept> shown{};
-    for (int i = 0; i < kept; ++i) {
-      shown[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i)];
-      if (orientation == '+')
-        std::swap(shown[static_cast<std::size_t>(i)].firstPosition, shown[static_cast<std::size_t>(i)].secondPosition);
-    }
-    out.best[o] = bestScoreOf(shown.data(), kept, count);
-    out.second[o] = secondScoreOf(shown.data(), kept, count);
-    out.bestInRanges[o] = bestScoreInRangesOf(shown.data(), kept, count, ranges, n);
-    out.secondInRanges[o] = count < 2 ? std::int16_t{-1} : std::int16_t{0};
+    count = valuesOf(keys.data(), sites, o, ranges, n, out);
   }
   // The finder is left as after the search in '+' and `clearSites`.
+  clearSites();
+  mCount = count;
+}
+
+bool HFPSExpert::withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t templateLength, std::int32_t first,
+                             std::int32_t second) {
+  // A site's first position is that of the start of its trace-back, carried to the oligo's
+  // start along its diagonal (template column minus oligo row); its second that of the best
+  // cell, carried to the oligo's end; both stop at the template's ends. Both cells are cells
+  // of the band, which lies within half its width of the run's diagonal (a whole width is
+  // allowed for here).
+  const std::int64_t delta = std::int64_t{diagonal} - (m - 1);
+  const std::int64_t lastColumn = std::int64_t{templateLength} - 1;
+  return first >= std::max<std::int64_t>(delta - kBandWidth, 0) && first <= std::max<std::int64_t>(delta + kBandWidth, 0) &&
+         second >= std::min(delta - kBandWidth + m - 1, lastColumn) &&
+         second <= std::min(delta + kBandWidth + m - 1, lastColumn);
+}
+
+void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above,
+                                       SiteValues& out) {
+  out = SiteValues{};
+  clearSites();
+  mCount = 0;
+  mRunCount = 0;
+  const int k = mWordSize;
+  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return;
+  if (!mPECalculator) usePECalculator();
+  const int runs = findSiteRuns(oligo, length);
+  const std::int32_t m = mOligoLength;
+
+  // The runs from the highest score down, equal ones in list order: the sites of the longest
+  // matches, which give the values that reject, come first.
+  std::array<int, kCapacity> order{};
+  for (int i = 0; i < runs; ++i) {
+    int j = i;
+    for (; j > 0 && mRuns[static_cast<std::size_t>(order[static_cast<std::size_t>(j - 1)])].score <
+                        mRuns[static_cast<std::size_t>(i)].score;
+         --j)
+      order[static_cast<std::size_t>(j)] = order[static_cast<std::size_t>(j - 1)];
+    order[static_cast<std::size_t>(j)] = i;
+  }
+
+  enum : std::uint8_t { kPending, kNoSite, kAligned };
+  std::array<std::uint8_t, kCapacity> state{};  // by run index
+  std::array<std::int32_t, kCapacity> firstPosition{}, secondPosition{};
+  std::array<std::array<std::int16_t, kCapacity>, 2> scores{};
+  bool known[2] = {false, false};  // the value is known to lie above the threshold
+  std::int16_t value[2] = {0, 0};
+  const std::int32_t threshold = std::max<std::int32_t>(above, 0);
+  const int need = second ? 2 : 1;
+  HFPSSite& site = mSites[0];  // the current site (its score is kept in `scores`)
+
+  const auto align = [&](int i) {
+    const auto r = static_cast<std::size_t>(i);
+    if (!alignRun(i, site)) {
+      state[r] = kNoSite;
+      return;
+    }
+    state[r] = kAligned;
+    firstPosition[r] = site.firstPosition;
+    secondPosition[r] = site.secondPosition;
+    for (int o = 0; o < 2; ++o)
+      if (!known[o]) scores[static_cast<std::size_t>(o)][r] = scoreSite(site, o == 0 ? '-' : '+', SiteScoring::PrimingEfficiency);
+  };
+  const auto mayCover = [&](int i, int j) {
+    return withinReach(mRuns[static_cast<std::size_t>(i)].diagonal, m, mTemplateLength,
+                       firstPosition[static_cast<std::size_t>(j)], secondPosition[static_cast<std::size_t>(j)]);
+  };
+  // Whether site j keeps its score in orientation o: no earlier run's site of the same
+  // interval has a score there (such a site would merge it away). Earlier runs that could
+  // cover the interval are aligned first.
+  const auto keeps = [&](int j, int o) {
+    for (int i = 0; i < j; ++i) {
+      const auto r = static_cast<std::size_t>(i);
+      if (state[r] == kPending && mayCover(i, j)) align(i);
+      if (state[r] == kAligned && firstPosition[r] == firstPosition[static_cast<std::size_t>(j)] &&
+          secondPosition[r] == secondPosition[static_cast<std::size_t>(j)] && scores[static_cast<std::size_t>(o)][r] != 0)
+        return false;
+    }
+    return true;
+  };
+  // Whether `need` sites that keep their scores lie above the threshold in orientation o;
+  // the value is then at least the need-th highest of them.
+  const auto decide = [&](int o) {
+    std::int16_t top[2] = {0, 0};
+    int found = 0;
+    for (int j = 0; j < runs; ++j) {
+      const std::int16_t v = scores[static_cast<std::size_t>(o)][static_cast<std::size_t>(j)];
+      if (state[static_cast<std::size_t>(j)] != kAligned || v <= threshold || !keeps(j, o)) continue;
+      ++found;
+      if (v > top[0]) {
+        top[1] = top[0];
+        top[0] = v;
+      } else if (v > top[1]) {
+        top[1] = v;
+      }
+    }
+    if (found < need) return;
+    known[o] = true;
+    value[o] = top[need - 1];
+  };
+
+  for (int r = 0; r < runs && !(known[0] && known[1]); ++r) {
+    const int i = order[static_cast<std::size_t>(r)];
+    if (state[static_cast<std::size_t>(i)] != kPending) continue;
+    align(i);
+    if (state[static_cast<std::size_t>(i)] != kAligned) continue;
+    for (int o = 0; o < 2; ++o)
+      if (!known[o] && scores[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)] > threshold) decide(o);
+  }
+  mOligo = nullptr;
+
+  // An orientation still open has had every run aligned: its values are the search's.
+  int count = 0;
+  for (int o = 0; o < 2; ++o) {
+    if (known[o]) {
+      out.best[o] = out.second[o] = out.bestInRanges[o] = out.secondInRanges[o] = value[o];
+      continue;
+    }
+    std::array<SiteKey, kCapacity> keys{};
+    int sites = 0;
+    for (int i = 0; i < runs; ++i) {
+      const auto r = static_cast<std::size_t>(i);
+      if (state[r] == kAligned) keys[static_cast<std::size_t>(sites++)] = {scores[static_cast<std::size_t>(o)][r], firstPosition[r], secondPosition[r]};
+    }
+    count = valuesOf(keys.data(), sites, o, nullptr, 0, out);
+  }
   clearSites();
   mCount = count;
 }

@@ -139,6 +139,20 @@ class HFPSExpert {
   // afterwards; the count is that of the search with '+'.
   void searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges, int n,
                         SiteValues& out);
+  // The same with PE scoring for a caller that reads one value in each orientation, the
+  // second site's (`second`) or else the best site's, and above `above` needs to know only
+  // that it lies there (a value above the limit rejects, whatever it is). The runs are
+  // aligned from the highest score down, and the search stops once that value is known to
+  // lie above max(above, 0) in both orientations: when that many sites score above it and
+  // no earlier run's site of the same interval merges one of them away. There the value
+  // reported is above that bound, not necessarily the search's; in an orientation where the
+  // search does not stop, every run is aligned and the value is the search's. Only that
+  // value (best or second) is meaningful in `out`, ranges aside; the count is unspecified.
+  void searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above, SiteValues& out);
+  // Whether the site of the run on `diagonal`, for an oligo of m letters, could cover the
+  // template positions first to second (what that search relies on).
+  static bool withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t templateLength, std::int32_t first,
+                          std::int32_t second);
   bool findHomologousSites(const char* oligo, int length, char orientation);
 
   // Queries over the sites of the last search (see the .cpp for the exact rules).
@@ -186,6 +200,10 @@ class HFPSExpert {
   // Stages 1 and 2: the aligned sites of the oligo's runs, unscored, in mSites; returns their
   // number. Leaves the oligo set.
   int alignSites(const char* oligo, int length);
+  // Stage 1 for the oligo (its family selected): the number of runs.
+  int findSiteRuns(const char* oligo, int length);
+  // Stage 2 for run i into `site` (unscored); false when it gives no site.
+  bool alignRun(int i, HFPSSite& site);
   // Stage 2 for one run; false when no cell of the band scores above 0.
   bool bandedAlign(std::int32_t i0, std::int32_t j0);
   void traceBack(std::int32_t i0, std::int32_t j0);

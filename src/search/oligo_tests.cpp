@@ -545,8 +545,11 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
     if (!memo->find(o.mPos, len, reverse, values)) {
       const auto& region = e.selectedRegion();
       SiteValues v;
-      finder.searchSiteValues(letters, len, SiteScoring::PrimingEfficiency, region ? region->data() : nullptr,
-                              region ? static_cast<int>(region->size()) : 0, v);
+      if (inRanges)
+        finder.searchSiteValues(letters, len, SiteScoring::PrimingEfficiency, region ? region->data() : nullptr,
+                                region ? static_cast<int>(region->size()) : 0, v);
+      else  // a value above either strand's limit rejects whatever it is
+        finder.searchSiteValuesAbove(letters, len, second, memo->rejectAbove(), v);
       const std::int16_t* pick = second ? (inRanges ? v.secondInRanges : v.second) : (inRanges ? v.bestInRanges : v.best);
       values[0] = pick[0];
       values[1] = pick[1];

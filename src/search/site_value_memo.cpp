@@ -46,6 +46,7 @@ SiteValueMemo::Scope::Scope(SearchExpert& e) : mMemo(e.siteValueMemo()) {
   s.minLength = std::max(1, std::min(e.strand(true).mParams.mMinOligoLength, e.strand(false).mParams.mMinOligoLength));
   s.maxLength = std::max(e.strand(true).mParams.mMaxOligoLength, e.strand(false).mParams.mMaxOligoLength);
   if (s.maxLength < s.minLength) return;
+  s.rejectAbove = std::max(e.strand(true).mParams.mFPEff, e.strand(false).mParams.mFPEff);
   if (!(s == m.mSignature)) {
     m.clear();
     m.mSignature = std::move(s);

@@ -12,8 +12,8 @@
 //
 // The memo is consulted only while a `Scope` is open (one oligo search); opening one checks
 // that the template (its address, length and letters), the finders' templates, the RNA flag,
-// the selected region and whether sites are limited to it are those the stored values were
-// computed for, and forgets them otherwise.
+// the selected region, whether sites are limited to it and the strands' false priming limits
+// are those the stored values were computed for, and forgets them otherwise.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,11 @@ class SiteValueMemo {
   bool find(std::int32_t start, std::int32_t length, bool reverse, std::int16_t out[2]) const;
   void store(std::int32_t start, std::int32_t length, bool reverse, const std::int16_t values[2]);
 
+  // The largest false priming limit of the two strands: a value above it rejects a
+  // candidate of either strand whatever it is, so a value stored above it may stand for any
+  // other above it (see `HFPSExpert::searchSiteValuesAbove`).
+  std::int32_t rejectAbove() const { return mSignature.rejectAbove; }
+
   void clear();
   // Whether some values are stored.
   bool holdsValues() const { return !mValues.empty(); }
@@ -70,6 +75,7 @@ class SiteValueMemo {
     std::vector<std::int32_t> region;
     std::int32_t minLength = 0;
     std::int32_t maxLength = 0;
+    std::int32_t rejectAbove = 0;
     bool operator==(const Signature&) const = default;
   };
 
