@@ -673,7 +673,8 @@ TEST(HFPSExpert, ValuesOfBothOrientationsMatchOneSearchEach) {
 // says: the same value up to the limit, a value above the limit where the search's is above
 // it. Templates with copies of the oligo close to each other (tandem repeats, planted copies)
 // give runs whose sites cover the same interval, where an earlier run's site merges a later
-// one away; overlapping oligos of one start reuse bands aligned out of order.
+// one away; overlapping oligos of one start reuse bands aligned out of order. The search may
+// also be asked for one orientation only.
 TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
   std::mt19937 rng(4242);
   int stoppedEarly = 0;
@@ -711,9 +712,11 @@ TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
                                   0, all);
       for (bool second : {true, false}) {
         const std::int32_t limit = limits[rng() % 6];
+        const char only = "\0-+"[rng() % 3];  // both orientations, or one
         SiteValues values;
-        capped->searchSiteValuesAbove(text.c_str(), static_cast<int>(text.size()), second, limit, values);
+        capped->searchSiteValuesAbove(text.c_str(), static_cast<int>(text.size()), second, limit, values, only);
         for (int o = 0; o < 2; ++o) {
+          if (only == (o == 0 ? '+' : '-')) continue;
           const std::string what = "trial " + std::to_string(trial) + " length " + std::to_string(length) +
                                    (second ? " second " : " best ") + std::to_string(o) + " limit " + std::to_string(limit);
           const std::int16_t expected = second ? all.second[o] : all.best[o];

@@ -1394,7 +1394,7 @@ bool HFPSExpert::withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t
 }
 
 void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above,
-                                       SiteValues& out) {
+                                       SiteValues& out, char only) {
   out = SiteValues{};
   clearSites();
   mCount = 0;
@@ -1421,7 +1421,8 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
   std::array<std::uint8_t, kCapacity> state{};  // by run index
   std::array<std::int32_t, kCapacity> firstPosition{}, secondPosition{};
   std::array<std::array<std::int16_t, kCapacity>, 2> scores{};
-  bool known[2] = {false, false};  // the value is known to lie above the threshold
+  const bool wanted[2] = {only != '+', only != '-'};
+  bool known[2] = {!wanted[0], !wanted[1]};  // the value is known to lie above the threshold
   std::int16_t value[2] = {0, 0};
   const std::int32_t threshold = std::max<std::int32_t>(above, 0);
   const int need = second ? 2 : 1;
@@ -1490,6 +1491,7 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
   // An orientation still open has had every run aligned: its values are the search's.
   int count = 0;
   for (int o = 0; o < 2; ++o) {
+    if (!wanted[o]) continue;
     if (known[o]) {
       out.best[o] = out.second[o] = out.bestInRanges[o] = out.secondInRanges[o] = value[o];
       continue;

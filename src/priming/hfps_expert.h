@@ -148,7 +148,9 @@ class HFPSExpert {
   // reported is above that bound, not necessarily the search's; in an orientation where the
   // search does not stop, every run is aligned and the value is the search's. Only that
   // value (best or second) is meaningful in `out`, ranges aside; the count is unspecified.
-  void searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above, SiteValues& out);
+  // With `only` '-' or '+', the other orientation is left out (its values 0).
+  void searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above, SiteValues& out,
+                             char only = 0);
   // Whether the site of the run on `diagonal`, for an oligo of m letters, could cover the
   // template positions first to second (what that search relies on).
   static bool withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t templateLength, std::int32_t first,

@@ -520,7 +520,9 @@ std::int32_t siteValue(const SearchExpert& e, HFPSExpert& finder, const char* le
 // oligo, "+" for a lower one), where the oligo's own site is the best one and the second
 // decides, then their reverse complement, where the best site decides. A value above the
 // limit rejects at once; the deferred share is still lowered to the weight of that value, so
-// that a pass that only scores (and does not eliminate) sees it.
+// that a pass that only scores (and does not eliminate) sees it. Within the engine's own
+// template, whose rejected candidates are dropped, the searches stop as soon as a value is
+// known to lie above the limit, and the value then stands for any above it.
 int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, bool otherTemplate,
                      const SiteTest& t) {
   const std::int32_t len = o.mLength;
@@ -540,7 +542,14 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
     // The site letters: the candidate's own site is the best one, the second counts.
     const bool second = !reverse && !otherTemplate;
     const char orientation = (upper != reverse) ? '-' : '+';
-    if (memo == nullptr) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
+    if (memo == nullptr) {
+      if (otherTemplate || t.homology || inRanges) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
+      // Within the engine's template a value above the limit rejects whatever it is.
+      SiteValues v;
+      finder.searchSiteValuesAbove(letters, len, second, t.limit, v, orientation);
+      const int side = orientation == '-' ? 0 : 1;
+      return second ? v.second[side] : v.best[side];
+    }
     std::int16_t values[2];
     if (!memo->find(o.mPos, len, reverse, values)) {
       const auto& region = e.selectedRegion();
