@@ -1405,14 +1405,20 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
   const int runs = findSiteRuns(oligo, length);
   const std::int32_t m = mOligoLength;
 
-  // The runs from the highest score down, equal ones in list order: the sites of the longest
-  // matches, which give the values that reject, come first.
+  // The runs most likely to give the values that reject first: a priming efficiency is
+  // high where the oligo pairs at its 3' end, which is the oligo's last letter in one
+  // orientation and its first in the other. So the runs whose words come nearest to either
+  // end of the oligo, and among those the highest scores (the longest matches), equal ones
+  // in list order.
+  std::array<std::int64_t, kCapacity> rank{};
   std::array<int, kCapacity> order{};
   for (int i = 0; i < runs; ++i) {
+    const DiagonalRun& run = mRuns[static_cast<std::size_t>(i)];
+    const std::int32_t delta = run.diagonal - (m - 1);  // template position less oligo position
+    const std::int32_t ends = std::max(std::min(run.start - delta, (m - 1) - (run.end - delta)), 0);
+    rank[static_cast<std::size_t>(i)] = (std::int64_t{ends} << 32) - run.score;
     int j = i;
-    for (; j > 0 && mRuns[static_cast<std::size_t>(order[static_cast<std::size_t>(j - 1)])].score <
-                        mRuns[static_cast<std::size_t>(i)].score;
-         --j)
+    for (; j > 0 && rank[static_cast<std::size_t>(order[static_cast<std::size_t>(j - 1)])] > rank[static_cast<std::size_t>(i)]; --j)
       order[static_cast<std::size_t>(j)] = order[static_cast<std::size_t>(j - 1)];
     order[static_cast<std::size_t>(j)] = i;
   }
