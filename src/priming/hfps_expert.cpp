@@ -1342,6 +1342,40 @@ int valuesOf(SiteKey* keys, int sites, int o, const std::int32_t* ranges, int n,
   return count;
 }
 
+// The best and second values of one orientation from the keys of a search's sites without
+// ranges: those of `valuesOf` without sorting. After merging, the count is the number of
+// sites left with a score (a lone site counts whatever its score), the best value the
+// highest score (0 when none is above 0), the second the next in order of score (the same
+// when two sites share the highest).
+void topValuesOf(SiteKey* keys, int sites, int o, SiteValues& out) {
+  int count = sites;
+  if (sites >= 2) {
+    count = 0;
+    for (int i = 0; i < sites; ++i) {
+      if (keys[i].score == 0) continue;
+      ++count;
+      for (int j = i + 1; j < sites; ++j)
+        if (keys[j].score != 0 && keys[j].firstPosition == keys[i].firstPosition &&
+            keys[j].secondPosition == keys[i].secondPosition)
+          keys[j].score = 0;
+    }
+  }
+  if (count == 0) return;  // no site kept: the engine reads 0
+  std::int16_t highest = 0;
+  std::int16_t second = 0;
+  for (int i = 0; i < sites; ++i) {
+    const std::int16_t v = keys[i].score;
+    if (v > highest) {
+      second = highest;
+      highest = v;
+    } else if (v > second) {
+      second = v;
+    }
+  }
+  out.best[o] = highest;
+  out.second[o] = count < 2 ? std::int16_t{-1} : second;
+}
+
 }  // namespace
 
 void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges,
@@ -1495,7 +1529,6 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
   mOligo = nullptr;
 
   // An orientation still open has had every run aligned: its values are the search's.
-  int count = 0;
   for (int o = 0; o < 2; ++o) {
     if (!wanted[o]) continue;
     if (known[o]) {
@@ -1508,10 +1541,9 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
       const auto r = static_cast<std::size_t>(i);
       if (state[r] == kAligned) keys[static_cast<std::size_t>(sites++)] = {scores[static_cast<std::size_t>(o)][r], firstPosition[r], secondPosition[r]};
     }
-    count = valuesOf(keys.data(), sites, o, nullptr, 0, out);
+    topValuesOf(keys.data(), sites, o, out);
   }
   clearSites();
-  mCount = count;
 }
 
 bool HFPSExpert::findPrimingSites(const char* oligo, int length, char orientation) {
