@@ -674,7 +674,7 @@ TEST(HFPSExpert, ValuesOfBothOrientationsMatchOneSearchEach) {
 // it. Templates with copies of the oligo close to each other (tandem repeats, planted copies)
 // give runs whose sites cover the same interval, where an earlier run's site merges a later
 // one away; overlapping oligos of one start reuse bands aligned out of order. The search may
-// also be asked for one orientation only.
+// also be asked for one orientation only, and score by homology.
 TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
   std::mt19937 rng(4242);
   int stoppedEarly = 0;
@@ -687,6 +687,7 @@ TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
     if (templ.size() < 80) templ += randomSequence(80, rng);
     auto capped = finder(templ, 6, rna, trial % 2 ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Auto);
     auto reference = finder(templ, 6, rna, HFPSExpert::ScanMode::Literal);
+    const SiteScoring scoring = trial % 4 == 3 ? SiteScoring::Homology : SiteScoring::PrimingEfficiency;
     // A few overlapping oligos of one start in the template (their own site is the best),
     // or their reverse complements, or the random oligo.
     const std::size_t start = rng() % (templ.size() - 60);
@@ -706,18 +707,19 @@ TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
                                                         site.secondPosition));
         EXPECT_TRUE(reached) << "trial " << trial << " site " << i;
       }
-      const std::int32_t limits[] = {-1, 0, 60, 150, 250, static_cast<std::int32_t>(rng() % 700)};
+      const bool homology = scoring == SiteScoring::Homology;
+      const std::int32_t limits[] = {-1, 0, homology ? 40 : 60, homology ? 70 : 150, homology ? 90 : 250,
+                                     static_cast<std::int32_t>(rng() % (homology ? 110 : 700))};
       SiteValues all;
-      reference->searchSiteValues(text.c_str(), static_cast<int>(text.size()), SiteScoring::PrimingEfficiency, nullptr,
-                                  0, all);
+      reference->searchSiteValues(text.c_str(), static_cast<int>(text.size()), scoring, nullptr, 0, all);
       for (bool second : {true, false}) {
         const std::int32_t limit = limits[rng() % 6];
         const char only = "\0-+"[rng() % 3];  // both orientations, or one
         SiteValues values;
-        capped->searchSiteValuesAbove(text.c_str(), static_cast<int>(text.size()), second, limit, values, only);
+        capped->searchSiteValuesAbove(text.c_str(), static_cast<int>(text.size()), second, limit, values, only, scoring);
         for (int o = 0; o < 2; ++o) {
           if (only == (o == 0 ? '+' : '-')) continue;
-          const std::string what = "trial " + std::to_string(trial) + " length " + std::to_string(length) +
+          const std::string what = "trial " + std::to_string(trial) + (homology ? " homology" : "") + " length " + std::to_string(length) +
                                    (second ? " second " : " best ") + std::to_string(o) + " limit " + std::to_string(limit);
           const std::int16_t expected = second ? all.second[o] : all.best[o];
           const std::int16_t got = second ? values.second[o] : values.best[o];

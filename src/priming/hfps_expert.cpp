@@ -1428,14 +1428,14 @@ bool HFPSExpert::withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t
 }
 
 void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above,
-                                       SiteValues& out, char only) {
+                                       SiteValues& out, char only, SiteScoring scoring) {
   out = SiteValues{};
   clearSites();
   mCount = 0;
   mRunCount = 0;
   const int k = mWordSize;
   if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return;
-  if (!mPECalculator) usePECalculator();
+  if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
   const int runs = findSiteRuns(oligo, length);
   const std::int32_t m = mOligoLength;
 
@@ -1477,8 +1477,13 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
     state[r] = kAligned;
     firstPosition[r] = site.firstPosition;
     secondPosition[r] = site.secondPosition;
+    // A homology score does not depend on the orientation.
+    std::int16_t homology = 0;
+    if (scoring == SiteScoring::Homology) homology = scoreSite(site, '-', scoring);
     for (int o = 0; o < 2; ++o)
-      if (!known[o]) scores[static_cast<std::size_t>(o)][r] = scoreSite(site, o == 0 ? '-' : '+', SiteScoring::PrimingEfficiency);
+      if (!known[o])
+        scores[static_cast<std::size_t>(o)][r] =
+            scoring == SiteScoring::Homology ? homology : scoreSite(site, o == 0 ? '-' : '+', scoring);
   };
   const auto mayCover = [&](int i, int j) {
     return withinReach(mRuns[static_cast<std::size_t>(i)].diagonal, m, mTemplateLength,

@@ -139,18 +139,18 @@ class HFPSExpert {
   // afterwards; the count is that of the search with '+'.
   void searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges, int n,
                         SiteValues& out);
-  // The same with PE scoring for a caller that reads one value in each orientation, the
-  // second site's (`second`) or else the best site's, and above `above` needs to know only
-  // that it lies there (a value above the limit rejects, whatever it is). The runs are
-  // aligned from the highest score down, and the search stops once that value is known to
-  // lie above max(above, 0) in both orientations: when that many sites score above it and
-  // no earlier run's site of the same interval merges one of them away. There the value
-  // reported is above that bound, not necessarily the search's; in an orientation where the
-  // search does not stop, every run is aligned and the value is the search's. Only that
-  // value (best or second) is meaningful in `out`, ranges aside; the count is unspecified.
-  // With `only` '-' or '+', the other orientation is left out (its values 0).
+  // The same for a caller that reads one value in each orientation, the second site's
+  // (`second`) or else the best site's, and above `above` needs to know only that it lies
+  // there (a value above the limit rejects, whatever it is). The runs nearest an end of the
+  // oligo are aligned first, then the highest scores, and the search stops once that value
+  // is known to lie above max(above, 0) in both orientations: when that many sites score
+  // above it and no earlier run's site of the same interval merges one of them away. There
+  // the value reported is above that bound, not necessarily the search's; in an orientation
+  // where the search does not stop, every run is aligned and the value is the search's. Only
+  // that value (best or second) is meaningful in `out`, ranges aside; the count is
+  // unspecified. With `only` '-' or '+', the other orientation is left out (its values 0).
   void searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above, SiteValues& out,
-                             char only = 0);
+                             char only = 0, SiteScoring scoring = SiteScoring::PrimingEfficiency);
   // Whether the site of the run on `diagonal`, for an oligo of m letters, could cover the
   // template positions first to second (what that search relies on).
   static bool withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t templateLength, std::int32_t first,

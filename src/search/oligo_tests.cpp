@@ -543,10 +543,11 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
     const bool second = !reverse && !otherTemplate;
     const char orientation = (upper != reverse) ? '-' : '+';
     if (memo == nullptr) {
-      if (otherTemplate || t.homology || inRanges) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
+      if (otherTemplate || inRanges) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
       // Within the engine's template a value above the limit rejects whatever it is.
       SiteValues v;
-      finder.searchSiteValuesAbove(letters, len, second, t.limit, v, orientation);
+      finder.searchSiteValuesAbove(letters, len, second, t.limit, v, orientation,
+                                   t.homology ? SiteScoring::Homology : SiteScoring::PrimingEfficiency);
       const int side = orientation == '-' ? 0 : 1;
       return second ? v.second[side] : v.best[side];
     }
