@@ -1205,8 +1205,7 @@ namespace {
 // Stage 3 over site records (full sites or their keys): sites covering the same interval
 // merged, best first, the unscored dropped. Returns the count.
 template <typename Record>
-int mergeAndSort(Record* sites, int count) {
-  if (count < 2) return count;
+void mergeDuplicates(Record* sites, int count) {
   for (int i = 0; i < count; ++i) {
     const Record& a = sites[i];
     if (a.score == 0) continue;
@@ -1215,6 +1214,12 @@ int mergeAndSort(Record* sites, int count) {
       if (b.score != 0 && b.firstPosition == a.firstPosition && b.secondPosition == a.secondPosition) b.score = 0;
     }
   }
+}
+
+template <typename Record>
+int mergeAndSort(Record* sites, int count) {
+  if (count < 2) return count;
+  mergeDuplicates(sites, count);
   // Highest score first, then lowest first position, equal records in their order: a stable
   // insertion sort (at most 20 records; no buffer to allocate).
   const auto before = [](const Record& a, const Record& b) {
@@ -1301,13 +1306,18 @@ struct SiteKey {
 
 }  // namespace
 
-int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int limit, SiteScoring scoring) {
+bool HFPSExpert::startSearch(const char* oligo, int length, SiteScoring scoring) {
   clearSites();
   mCount = 0;
   mRunCount = 0;
   const int k = mWordSize;
-  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return 0;
+  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return false;
   if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
+  return true;
+}
+
+int HFPSExpert::searchSites(const char* oligo, int length, char orientation, int limit, SiteScoring scoring) {
+  if (!startSearch(oligo, length, scoring)) return 0;
   const int sites = alignSites(oligo, length);
   for (int i = 0; i < sites; ++i) {
     HFPSSite& site = mSites[static_cast<std::size_t>(i)];
@@ -1343,37 +1353,18 @@ int valuesOf(SiteKey* keys, int sites, int o, const std::int32_t* ranges, int n,
 }
 
 // The best and second values of one orientation from the keys of a search's sites without
-// ranges: those of `valuesOf` without sorting. After merging, the count is the number of
-// sites left with a score (a lone site counts whatever its score), the best value the
-// highest score (0 when none is above 0), the second the next in order of score (the same
-// when two sites share the highest).
+// ranges: those of `valuesOf` without sorting (the queries read every record with a score,
+// and those are the count once the duplicates are merged; a lone site counts whatever its
+// score).
 void topValuesOf(SiteKey* keys, int sites, int o, SiteValues& out) {
   int count = sites;
   if (sites >= 2) {
-    count = 0;
-    for (int i = 0; i < sites; ++i) {
-      if (keys[i].score == 0) continue;
-      ++count;
-      for (int j = i + 1; j < sites; ++j)
-        if (keys[j].score != 0 && keys[j].firstPosition == keys[i].firstPosition &&
-            keys[j].secondPosition == keys[i].secondPosition)
-          keys[j].score = 0;
-    }
+    mergeDuplicates(keys, sites);
+    count = static_cast<int>(std::count_if(keys, keys + sites, [](const SiteKey& key) { return key.score != 0; }));
   }
   if (count == 0) return;  // no site kept: the engine reads 0
-  std::int16_t highest = 0;
-  std::int16_t second = 0;
-  for (int i = 0; i < sites; ++i) {
-    const std::int16_t v = keys[i].score;
-    if (v > highest) {
-      second = highest;
-      highest = v;
-    } else if (v > second) {
-      second = v;
-    }
-  }
-  out.best[o] = highest;
-  out.second[o] = count < 2 ? std::int16_t{-1} : second;
+  out.best[o] = bestScoreOf(keys, sites, count);
+  out.second[o] = secondScoreOf(keys, sites, count);
 }
 
 }  // namespace
@@ -1381,12 +1372,7 @@ void topValuesOf(SiteKey* keys, int sites, int o, SiteValues& out) {
 void HFPSExpert::searchSiteValues(const char* oligo, int length, SiteScoring scoring, const std::int32_t* ranges,
                                   int n, SiteValues& out) {
   out = SiteValues{};
-  clearSites();
-  mCount = 0;
-  mRunCount = 0;
-  const int k = mWordSize;
-  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return;
-  if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
+  if (!startSearch(oligo, length, scoring)) return;
   const int sites = alignSites(oligo, length);
   mOligo = nullptr;
   // The scores of the sites in both orientations (a homology score does not depend on it).
@@ -1430,12 +1416,7 @@ bool HFPSExpert::withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t
 void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above,
                                        SiteValues& out, char only, SiteScoring scoring) {
   out = SiteValues{};
-  clearSites();
-  mCount = 0;
-  mRunCount = 0;
-  const int k = mWordSize;
-  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return;
-  if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
+  if (!startSearch(oligo, length, scoring)) return;
   const int runs = findSiteRuns(oligo, length);
   const std::int32_t m = mOligoLength;
 

@@ -202,6 +202,9 @@ class HFPSExpert {
   // Stages 1 and 2: the aligned sites of the oligo's runs, unscored, in mSites; returns their
   // number. Leaves the oligo set.
   int alignSites(const char* oligo, int length);
+  // The start of every search: no sites, no runs, a PE calculator for PE scoring; false when
+  // the oligo or the template is too short for one word (nothing to find).
+  bool startSearch(const char* oligo, int length, SiteScoring scoring);
   // Stage 1 for the oligo (its family selected): the number of runs.
   int findSiteRuns(const char* oligo, int length);
   // Stage 2 for run i into `site` (unscored); false when it gives no site.
