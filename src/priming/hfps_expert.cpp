@@ -751,26 +751,10 @@ const std::int8_t* HFPSExpert::letterScores(int oligoLetter) {
   return scores.data() + kBandWidth;
 }
 
-#if defined(__SSE2__)
-namespace {
-// Lane `Lane` of sixteen 16-bit lanes held in two registers, and setting it.
-template <int Lane>
-inline std::int32_t laneOf(__m128i lo, __m128i hi) {
-  if constexpr (Lane < 8) return static_cast<std::int16_t>(_mm_extract_epi16(lo, Lane));
-  else return static_cast<std::int16_t>(_mm_extract_epi16(hi, Lane - 8));
-}
-template <int Lane>
-inline void setLane(__m128i& lo, __m128i& hi, std::int32_t value) {
-  if constexpr (Lane < 8) lo = _mm_insert_epi16(lo, value, Lane);
-  else hi = _mm_insert_epi16(hi, value, Lane - 8);
-}
-}  // namespace
-#endif
-
 // Sixteen band cells at a time, as 16-bit lanes (two registers of eight): the diagonal and up
 // candidates and their best with 0 for the whole row at once; the left candidates, which
-// chain along the row, one at a time but only from the first cell that could be reached from
-// its left; then the cells, their move bits and the row's best cell at once. The cells are
+// chain along the row, in passes over the whole row until they settle, and only when some
+// cell could be reached from its left; then the cells, their move bits and the row's best cell at once. The cells are
 // those of the cell-by-cell loop: the lanes outside the computed cells are kept at 0 with no
 // move bits (the loop leaves them untouched; no later row reads them). Needs SSE2 and cells
 // that fit 16 bits (at most 12 a row); false otherwise, with nothing done.
@@ -831,40 +815,59 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
     const __m128i upHi = _mm_add_epi16(_mm_sub_epi16(aboveHi, gapOpen), _mm_and_si128(upExtendHi, gapSaving));
     const __m128i restLo = _mm_max_epi16(_mm_max_epi16(diagonalLo, upLo), zero);
     const __m128i restHi = _mm_max_epi16(_mm_max_epi16(diagonalHi, upHi), zero);
+    // The computed cells of the row (the others are 0 with no move bits).
+    const __m128i rangeBroadcast = _mm_set1_epi16(static_cast<std::int16_t>(range));
+    const __m128i inLo = _mm_cmpeq_epi16(_mm_and_si128(rangeBroadcast, laneBitsLo), laneBitsLo);
+    const __m128i inHi = _mm_cmpeq_epi16(_mm_and_si128(rangeBroadcast, laneBitsHi), laneBitsHi);
     // While every cell so far is at most the cost of opening a gap, no left candidate is
-    // positive: a cell takes its left candidate only after one above it. From there on, a
-    // cell's left candidate continues its left neighbour's gap (8 less) when that neighbour
-    // took its own left candidate: when it was above the rest, or equal to it with the rest
-    // positive and not the diagonal candidate (then the neighbour has the left bit without
-    // the diagonal bit); otherwise it opens one from the rest (24 less). One lane after the
-    // other, in registers.
+    // positive: a cell takes its left candidate only after one above it.
     __m128i leftLo = _mm_set1_epi16(static_cast<std::int16_t>(-kGapOpen));
     __m128i leftHi = leftLo;
     const std::uint32_t reaching =
         bitsOf(_mm_cmpgt_epi16(restLo, reach), _mm_cmpgt_epi16(restHi, reach)) & range;
     if (reaching != 0) {
+      // A cell's left candidate continues its left neighbour's gap (8 less) when that
+      // neighbour took its own left candidate: when it was above the rest, or equal to it
+      // with the rest positive and not the diagonal candidate (the neighbour then has the
+      // left bit without the diagonal bit); otherwise it opens one from the neighbour's rest
+      // (24 less). The cells left of the row's first are 0: their rest is taken as 0.
       const auto tieExtends = [&](__m128i rest, __m128i diagonal) {
         return _mm_andnot_si128(_mm_cmpeq_epi16(rest, diagonal), _mm_cmpgt_epi16(rest, zero));
       };
+      const __m128i ownLo = _mm_and_si128(restLo, inLo);
+      const __m128i ownHi = _mm_and_si128(restHi, inHi);
       // Continue when the left candidate is above this (the rest, 1 less when a tie extends).
-      const __m128i thresholdLo = _mm_add_epi16(restLo, tieExtends(restLo, diagonalLo));
-      const __m128i thresholdHi = _mm_add_epi16(restHi, tieExtends(restHi, diagonalHi));
-      const __m128i openedLo = _mm_sub_epi16(restLo, gapOpen);
-      const __m128i openedHi = _mm_sub_epi16(restHi, gapOpen);
-      const std::int32_t first = std::countr_zero(reaching);
-      std::int32_t l = 0;  // at `first`, the left candidate is at most 0
-      const auto step = [&]<int B>() {
-        if (B > first && B <= bLast) {
-          l = l > laneOf<B - 1>(thresholdLo, thresholdHi) ? l - kGapExtend : laneOf<B - 1>(openedLo, openedHi);
-          setLane<B>(leftLo, leftHi, l);
-        }
+      const __m128i thresholdLo = _mm_add_epi16(ownLo, tieExtends(ownLo, diagonalLo));
+      const __m128i thresholdHi = _mm_add_epi16(ownHi, tieExtends(ownHi, diagonalHi));
+      const __m128i openedLo = _mm_sub_epi16(ownLo, gapOpen);
+      const __m128i openedHi = _mm_sub_epi16(ownHi, gapOpen);
+      // Each lane's candidate from the lane before it; lane 0 (left of every computed cell)
+      // opens from 0. Lane b is right after b passes (it depends on lane b - 1 alone), so
+      // the passes run until one changes nothing: every gap opened, then one pass per letter
+      // of the longest gap continued along the row.
+      const __m128i openFromZero = _mm_setr_epi16(static_cast<std::int16_t>(-kGapOpen), 0, 0, 0, 0, 0, 0, 0);
+      const __m128i extend = _mm_set1_epi16(static_cast<std::int16_t>(kGapExtend));
+      const auto toNextLane = [&](__m128i lo, __m128i hi, __m128i& nextLo, __m128i& nextHi) {
+        nextLo = _mm_or_si128(_mm_slli_si128(lo, 2), openFromZero);
+        nextHi = _mm_or_si128(_mm_slli_si128(hi, 2), _mm_srli_si128(lo, 14));
       };
-      [&]<int... B>(std::integer_sequence<int, B...>) { (step.template operator()<B + 1>(), ...); }
-      (std::make_integer_sequence<int, kBandWidth - 2>{});
+      toNextLane(openedLo, openedHi, leftLo, leftHi);
+      for (int pass = 0; pass < kBandWidth; ++pass) {
+        const __m128i extendsLo = _mm_cmpgt_epi16(leftLo, thresholdLo);
+        const __m128i extendsHi = _mm_cmpgt_epi16(leftHi, thresholdHi);
+        const __m128i passedLo = _mm_or_si128(_mm_and_si128(extendsLo, _mm_sub_epi16(leftLo, extend)),
+                                              _mm_andnot_si128(extendsLo, openedLo));
+        const __m128i passedHi = _mm_or_si128(_mm_and_si128(extendsHi, _mm_sub_epi16(leftHi, extend)),
+                                              _mm_andnot_si128(extendsHi, openedHi));
+        __m128i nextLo, nextHi;
+        toNextLane(passedLo, passedHi, nextLo, nextHi);
+        const std::uint32_t same = bitsOf(_mm_cmpeq_epi16(nextLo, leftLo), _mm_cmpeq_epi16(nextHi, leftHi));
+        leftLo = nextLo;
+        leftHi = nextHi;
+        if (same == 0xFFFFu) break;
+      }
     }
     // The cells, 0 outside the computed ones.
-    const __m128i inLo = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(range)), laneBitsLo), laneBitsLo);
-    const __m128i inHi = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<std::int16_t>(range)), laneBitsHi), laneBitsHi);
     const __m128i cellLo = _mm_and_si128(_mm_max_epi16(restLo, leftLo), inLo);
     const __m128i cellHi = _mm_and_si128(_mm_max_epi16(restHi, leftHi), inHi);
     const __m128i scoredLo = _mm_cmpgt_epi16(cellLo, zero);
