@@ -715,6 +715,7 @@ HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
   BandState& band = family.bands[family.deltas.size() - 1];
   band.ended = false;
   band.rows.clear();
+  band.tracedRow = -1;
   std::fill(std::begin(band.last), std::end(band.last), 0);
   band.lastDiagonal = 0;
   band.lastUp = 0;
@@ -1024,6 +1025,12 @@ void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
   const std::int32_t h = std::min(mTemplateLength, kBandWidth) / 2;
   const std::int32_t rowMin = std::max(i0 - h, 0);
   const std::int32_t columnMin = std::max(j0 - h, 0);
+  BandState& band = *mBand;
+  if (band.tracedRow == mBestRow && band.tracedColumn == mBestColumn) {
+    mStartRow = band.tracedStartRow;
+    mStartColumn = band.tracedStartColumn;
+    return;
+  }
   std::int32_t R = mBestRow;
   std::int32_t j = mBestColumn;
   mStartRow = R;
@@ -1038,7 +1045,6 @@ void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
   char* const oligoOut = mTraceOligo.data();
   char* const targetOut = mTraceTarget.data();
   std::size_t at = room;
-  const BandState& band = *mBand;
   const std::int32_t rowEnd = band.firstRow + mRowCount;
   while (R >= rowMin && j >= columnMin) {
     std::uint32_t diagonal = 0, left = 0, up = 0;
@@ -1077,8 +1083,12 @@ void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
       --R;
     }
   }
-  mTraceFrom = at;
-  mTraceEnd = room;
+  band.tracedRow = mBestRow;
+  band.tracedColumn = mBestColumn;
+  band.tracedStartRow = mStartRow;
+  band.tracedStartColumn = mStartColumn;
+  band.tracedOligo.assign(oligoOut + at, room - at);
+  band.tracedTarget.assign(targetOut + at, room - at);
 }
 
 void HFPSExpert::extendFlanks(DiagonalRun& run) {
@@ -1088,12 +1098,12 @@ void HFPSExpert::extendFlanks(DiagonalRun& run) {
   const std::int32_t b0 = mStartColumn;
   const std::int32_t f = std::min(a0, b0);
   const std::int32_t g = std::min(mOligoLength - (mBestRow + 1), mTemplateLength - (mBestColumn + 1));
-  const std::size_t core = mTraceEnd - mTraceFrom;
+  const BandState& band = *mBand;
   mAlignedOligo.assign(mOligo + (a0 - f), static_cast<std::size_t>(f));
-  mAlignedOligo.append(mTraceOligo.data() + mTraceFrom, core);
+  mAlignedOligo.append(band.tracedOligo);
   mAlignedOligo.append(mOligo + mBestRow + 1, static_cast<std::size_t>(g));
   mAlignedTarget.assign(mTemplate + (b0 - f), static_cast<std::size_t>(f));
-  mAlignedTarget.append(mTraceTarget.data() + mTraceFrom, core);
+  mAlignedTarget.append(band.tracedTarget);
   mAlignedTarget.append(mTemplate + mBestColumn + 1, static_cast<std::size_t>(g));
   run.siteStart = b0 - f;
   run.siteEnd = mBestColumn + g;

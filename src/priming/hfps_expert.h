@@ -291,6 +291,15 @@ class HFPSExpert {
     std::uint32_t lastDiagonal = 0;
     std::uint32_t lastUp = 0;
     std::vector<BandRow> rows;  // from firstRow on
+    // The trace-back from the best cell last traced (-1: none), with the cell where it
+    // began (a0, b0) and its letters: the rows and oligo letters up to a best cell never
+    // change, so a later oligo of the family with the same best cell has the same path.
+    std::int32_t tracedRow = -1;
+    std::int32_t tracedColumn = -1;
+    std::int32_t tracedStartRow = 0;
+    std::int32_t tracedStartColumn = 0;
+    std::string tracedOligo;
+    std::string tracedTarget;
   };
   // The bands of oligos of which each is a prefix of the longest (`letters`): overlapping
   // candidates of one start (their site letters) or one end (the reverse complements) share
@@ -358,17 +367,15 @@ class HFPSExpert {
   std::uint64_t mFamilyClock = 0;
   bool mBandReuse = true;
   BandFamily* mFamily = nullptr;  // the current oligo's
-  const BandState* mBand = nullptr;  // the band of the current run
+  BandState* mBand = nullptr;  // the band of the current run
   std::int32_t mRowCount = 0;     // rows of the band that belong to the current oligo
   std::int32_t mBestScore = 0;
   std::int32_t mBestRow = 0;
   std::int32_t mBestColumn = 0;
   std::int32_t mStartRow = 0;     // a0 of the trace-back
   std::int32_t mStartColumn = 0;  // b0 of the trace-back
-  std::string mTraceOligo;   // trace-back output, written back to front:
-  std::string mTraceTarget;  // [mTraceFrom, mTraceEnd)
-  std::size_t mTraceFrom = 0;
-  std::size_t mTraceEnd = 0;
+  std::string mTraceOligo;   // trace-back scratch, written back to front
+  std::string mTraceTarget;
   std::string mAlignedOligo;  // the traced path with its flanks
   std::string mAlignedTarget;
   std::string mGapless;  // a site's aligned oligo without its gaps (scratch)
