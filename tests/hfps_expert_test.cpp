@@ -777,11 +777,25 @@ TEST(HFPSExpert, ReusedBandsGiveTheSitesOfFreshOnes) {
         const std::size_t take = std::min(n, templ.size() - s);
         std::string text = templ.substr(s, take);
         if (trial % 4 == 1 && text.size() > 8) text[text.size() / 2] = 'A';  // not quite the template
-        for (const std::string& oligo : {text, reverseComplement(text)}) {
+        for (const bool forward : {true, false}) {
+          const std::string oligo = forward ? text : reverseComplement(text);
           const char orientation = rng() % 2 ? '-' : '+';
           const SiteScoring scoring = rng() % 3 ? SiteScoring::PrimingEfficiency : SiteScoring::Homology;
           const std::string what = "trial " + std::to_string(trial) + " start " + std::to_string(s) + " length " +
                                    std::to_string(n) + " " + orientation;
+          if (forward && rng() % 2 == 0) {
+            // Longer letters announced for the next search: the template's own (which the
+            // oligo begins unless a letter was changed), the same with a letter beyond the
+            // oligo changed (so they part from a family grown earlier), or unrelated ones.
+            std::string longer = templ.substr(s, std::min(longest + 8, templ.size() - s));
+            const int hint = static_cast<int>(rng() % 3);
+            if (hint == 1 && longer.size() > text.size()) {
+              char& c = longer[text.size() + rng() % (longer.size() - text.size())];
+              c = c == 'A' ? 'C' : 'A';
+            }
+            if (hint == 2) longer = randomSequence(longest, rng);
+            reusing->expectLonger(longer.c_str(), static_cast<int>(longer.size()));
+          }
           expectSame(runSearch(*fresh, oligo, orientation, scoring), runSearch(*reusing, oligo, orientation, scoring),
                      what);
           if (rng() % 4 == 0) {  // stage 1 alone, between searches, collects every hit afresh

@@ -701,7 +701,16 @@ void HFPSExpert::selectFamily() {
   }
   BandFamily& family = *mFamily;
   family.lastUse = ++mFamilyClock;
-  if (family.letters.size() < length) family.letters.assign(mOligo, length);
+  // The family grows to the letters of expectLonger when the oligo begins them and its own
+  // letters agree with them as far as they go; otherwise to the oligo.
+  const std::string& longer = mLonger;
+  if (longer.size() > length && longer.size() > family.letters.size() &&
+      std::memcmp(longer.data(), mOligo, length) == 0 &&
+      std::memcmp(longer.data(), family.letters.data(), family.letters.size()) == 0)
+    family.letters.assign(longer);
+  else if (family.letters.size() < length)
+    family.letters.assign(mOligo, length);
+  mLonger.clear();
 }
 
 HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
@@ -1324,7 +1333,10 @@ bool HFPSExpert::startSearch(const char* oligo, int length, SiteScoring scoring)
   mCount = 0;
   mRunCount = 0;
   const int k = mWordSize;
-  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) return false;
+  if (oligo == nullptr || length < k || length < 1 || mTemplate == nullptr || mTemplateLength < k) {
+    mLonger.clear();
+    return false;
+  }
   if (scoring == SiteScoring::PrimingEfficiency && !mPECalculator) usePECalculator();
   return true;
 }

@@ -124,6 +124,13 @@ class HFPSExpert {
   // (on by default; off, one cell at a time: the reference for tests). Both give the same
   // cells, move bits and best cells.
   void setVectorBands(bool on) { mVectorBands = on; }
+  // A hint for the next search only: its oligo is a prefix of these letters, and later
+  // searches are likely to take longer prefixes of them (the lengths of one start of a scan).
+  // The shared hits and bands of such oligos are then gathered for all of them at once
+  // instead of growing a word at a time. Results do not depend on it.
+  void expectLonger(const char* letters, int length) {
+    mLonger.assign(letters != nullptr && length > 0 ? letters : "", letters != nullptr && length > 0 ? static_cast<std::size_t>(length) : 0);
+  }
 
   // Sets the word size k (clamped to 1..12) and the alignment matrix for the RNA flag; no
   // sites.
@@ -379,6 +386,7 @@ class HFPSExpert {
   std::string mAlignedOligo;  // the traced path with its flanks
   std::string mAlignedTarget;
   std::string mGapless;  // a site's aligned oligo without its gaps (scratch)
+  std::string mLonger;   // letters of expectLonger, until the next search
 };
 
 }  // namespace tavrel

@@ -538,10 +538,15 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
   // Within the engine's template, false priming values may come from (or go to) the memo
   // shared with the other strand's scan.
   SiteValueMemo* memo = (!otherTemplate && !t.homology && e.siteValueMemo().active()) ? &e.siteValueMemo() : nullptr;
+  // The scan tries the lengths of a start from the shortest up: their site letters are
+  // prefixes of the longest one's, which the finder may gather for all of them at once.
+  const std::int32_t longest =
+      std::min({e.strand(upper).mParams.mMaxOligoLength, kMaxOligoLetters, e.sequenceLength() - o.mPos});
   auto valueOf = [&](bool reverse) -> std::int32_t {
     // The site letters: the candidate's own site is the best one, the second counts.
     const bool second = !reverse && !otherTemplate;
     const char orientation = (upper != reverse) ? '-' : '+';
+    if (!reverse && !otherTemplate && longest > len) finder.expectLonger(e.sequence() + o.mPos, longest);
     if (memo == nullptr) {
       if (otherTemplate || inRanges) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
       // Within the engine's template a value above the limit rejects whatever it is.
