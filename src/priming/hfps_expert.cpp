@@ -515,8 +515,12 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
   // The run list as the closings record it. A run written takes the lowest run's place; the
   // lowest is then looked for from the new score down, taking each run scoring less: the
   // first run of the least score when that is below the new one, else the new run.
-  std::int32_t scores[kCapacity];
-  for (std::int32_t r = 0; r < kCapacity; ++r) scores[r] = mRuns[static_cast<std::size_t>(r)].score;
+  // The scores as 16-bit lanes (a diagonal scores at most m x k, far below 32,767), padded
+  // with the largest value, for a lowest run in a few vector steps.
+  alignas(16) std::int16_t scores[24];
+  for (std::int32_t r = 0; r < 24; ++r)
+    scores[r] = r < kCapacity ? static_cast<std::int16_t>(mRuns[static_cast<std::size_t>(r)].score)
+                              : std::numeric_limits<std::int16_t>::max();
   std::int32_t lowestScore = mLowestRunScore;
   std::int32_t lowestIndex = mLowestRunIndex;
   for (const DiagonalScore& c : mClosing) {
@@ -526,15 +530,34 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
     run.diagonal = (m - 1) + c.offset;
     run.start = c.first - (k - 1);
     run.end = c.last;
-    scores[lowestIndex] = c.score;
-    std::int32_t least = scores[0];
-    for (std::int32_t r = 1; r < kCapacity; ++r) least = std::min(least, scores[r]);
+    scores[lowestIndex] = static_cast<std::int16_t>(c.score);
     lowestScore = c.score;
-    if (least < c.score) {
-      lowestScore = least;
-      lowestIndex = 0;
-      while (scores[lowestIndex] != least) ++lowestIndex;
+#if defined(__SSE2__)
+    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(scores));
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(scores + 8));
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(scores + 16));
+    __m128i least = _mm_min_epi16(_mm_min_epi16(a, b), d);
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 2));
+    const std::int32_t leastScore = static_cast<std::int16_t>(_mm_cvtsi128_si32(least));
+    if (leastScore < c.score) {
+      const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(leastScore));
+      const std::uint64_t bytes = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, at))) |
+                                  static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(b, at))) << 16 |
+                                  static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(d, at))) << 32;
+      lowestScore = leastScore;
+      lowestIndex = std::countr_zero(bytes) / 2;
     }
+#else
+    std::int32_t leastScore = scores[0];
+    for (std::int32_t r = 1; r < kCapacity; ++r) leastScore = std::min<std::int32_t>(leastScore, scores[r]);
+    if (leastScore < c.score) {
+      lowestScore = leastScore;
+      lowestIndex = 0;
+      while (scores[lowestIndex] != leastScore) ++lowestIndex;
+    }
+#endif
   }
   mLowestRunScore = lowestScore;
   mLowestRunIndex = lowestIndex;
