@@ -843,5 +843,39 @@ TEST(HFPSExpert, BandRowsAtOnceGiveTheCellsOneByOne) {
   }
 }
 
+TEST(HFPSExpert, LongGapsAcrossTheBandGiveTheCellsOneByOne) {
+  // A gap that runs along most of a band's row: the oligo is P + Q, the template holds P, an
+  // insertion of L letters and Q. A 6-letter word of the oligo is planted in the insertion
+  // on a diagonal `shift` letters right of P's (P's last letters, or Q's first), so a run lies
+  // between P's diagonal and Q's; that run's band holds P at lane 8 - shift and Q at lane
+  // 8 - shift + L, joined by a left gap of L cells. Every kernel must give the same sites.
+  std::mt19937 rng(91);
+  for (int trial = 0; trial < 120; ++trial) {
+    const int L = 8 + trial % 6;  // 8 to 13 letters inserted
+    const int lowest = std::max(L - 6, 2);
+    const int shift = lowest + static_cast<int>(rng() % static_cast<unsigned>(8 - lowest));  // up to 7
+    const std::string p = randomSequence(16, rng);
+    const std::string q = randomSequence(16, rng);
+    std::string insertion = randomSequence(static_cast<std::size_t>(L), rng);
+    for (int i = 0; i < 6; ++i) {
+      if (shift >= 6) insertion[static_cast<std::size_t>(shift - 6 + i)] = p[static_cast<std::size_t>(10 + i)];
+      else insertion[static_cast<std::size_t>(shift + i)] = q[static_cast<std::size_t>(i)];
+    }
+    const std::string templ = randomSequence(40, rng) + p + insertion + q + randomSequence(40, rng);
+    const std::string oligo = p + q;
+    std::vector<std::unique_ptr<HFPSExpert>> finders;
+    for (bool vector : {false, true}) {
+      finders.push_back(finder(templ, 6, trial % 5 == 0, HFPSExpert::ScanMode::Literal));
+      finders.back()->setVectorBands(vector);
+    }
+    for (const char orientation : {'-', '+'}) {
+      const std::string what = "trial " + std::to_string(trial) + " insertion " + std::to_string(L) + " shift " +
+                               std::to_string(shift) + " " + orientation;
+      expectSame(runSearch(*finders[0], oligo, orientation, SiteScoring::PrimingEfficiency),
+                 runSearch(*finders[1], oligo, orientation, SiteScoring::PrimingEfficiency), what);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

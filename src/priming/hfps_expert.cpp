@@ -784,10 +784,27 @@ const std::int8_t* HFPSExpert::letterScores(int oligoLetter) {
   return scores.data() + kBandWidth;
 }
 
+#if defined(__SSE2__)
+namespace {
+// Sixteen 16-bit lanes in two registers moved S lanes up (lane b takes lane b - S), the
+// first S lanes taken from `fill`.
+template <int S>
+inline void lanesDown(__m128i lo, __m128i hi, __m128i fill, __m128i& outLo, __m128i& outHi) {
+  if constexpr (S == 8) {
+    outLo = fill;
+    outHi = lo;
+  } else {
+    outLo = _mm_or_si128(_mm_slli_si128(lo, 2 * S), _mm_srli_si128(fill, 16 - 2 * S));
+    outHi = _mm_or_si128(_mm_slli_si128(hi, 2 * S), _mm_srli_si128(lo, 16 - 2 * S));
+  }
+}
+}  // namespace
+#endif
+
 // Sixteen band cells at a time, as 16-bit lanes (two registers of eight): the diagonal and up
 // candidates and their best with 0 for the whole row at once; the left candidates, which
-// chain along the row, in passes over the whole row until they settle, and only when some
-// cell could be reached from its left; then the cells, their move bits and the row's best cell at once. The cells are
+// chain along the row, for the whole row in a few doubling steps, and only when some cell
+// could be reached from its left; then the cells, their move bits and the row's best cell at once. The cells are
 // those of the cell-by-cell loop: the lanes outside the computed cells are kept at 0 with no
 // move bits (the loop leaves them untouched; no later row reads them). Needs SSE2 and cells
 // that fit 16 bits (at most 12 a row); false otherwise, with nothing done.
@@ -874,30 +891,49 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
       const __m128i thresholdHi = _mm_add_epi16(ownHi, tieExtends(ownHi, diagonalHi));
       const __m128i openedLo = _mm_sub_epi16(ownLo, gapOpen);
       const __m128i openedHi = _mm_sub_epi16(ownHi, gapOpen);
-      // Each lane's candidate from the lane before it; lane 0 (left of every computed cell)
-      // opens from 0. Lane b is right after b passes (it depends on lane b - 1 alone), so
-      // the passes run until one changes nothing: every gap opened, then one pass per letter
-      // of the longest gap continued along the row.
+      // Lane 0 (left of every computed cell) opens from 0. A gap opened into lane a, with
+      // value O(a - 1), continues into lane b while it stays above the thresholds on the way:
+      // in terms of W(a) = O(a - 1) + 8a and U(c) = threshold(c) + 8c, while W(a) > U(c) for
+      // a <= c < b. A gap that continues is always above one opened where it passes (U(c) is
+      // at least W(c + 1) + 15), so lane b's candidate belongs to the highest W(a) among the
+      // gaps that reach b: left(b) = that W(a) - 8b. First the common row where no gap goes
+      // on (every candidate an opened one); otherwise that highest W in four doubling steps,
+      // each taking the best W from s lanes to the left where it passes the highest U in
+      // between.
       const __m128i openFromZero = _mm_setr_epi16(static_cast<std::int16_t>(-kGapOpen), 0, 0, 0, 0, 0, 0, 0);
-      const __m128i extend = _mm_set1_epi16(static_cast<std::int16_t>(kGapExtend));
-      const auto toNextLane = [&](__m128i lo, __m128i hi, __m128i& nextLo, __m128i& nextHi) {
-        nextLo = _mm_or_si128(_mm_slli_si128(lo, 2), openFromZero);
-        nextHi = _mm_or_si128(_mm_slli_si128(hi, 2), _mm_srli_si128(lo, 14));
-      };
-      toNextLane(openedLo, openedHi, leftLo, leftHi);
-      for (int pass = 0; pass < kBandWidth; ++pass) {
-        const __m128i extendsLo = _mm_cmpgt_epi16(leftLo, thresholdLo);
-        const __m128i extendsHi = _mm_cmpgt_epi16(leftHi, thresholdHi);
-        const __m128i passedLo = _mm_or_si128(_mm_and_si128(extendsLo, _mm_sub_epi16(leftLo, extend)),
-                                              _mm_andnot_si128(extendsLo, openedLo));
-        const __m128i passedHi = _mm_or_si128(_mm_and_si128(extendsHi, _mm_sub_epi16(leftHi, extend)),
-                                              _mm_andnot_si128(extendsHi, openedHi));
-        __m128i nextLo, nextHi;
-        toNextLane(passedLo, passedHi, nextLo, nextHi);
-        const std::uint32_t same = bitsOf(_mm_cmpeq_epi16(nextLo, leftLo), _mm_cmpeq_epi16(nextHi, leftHi));
-        leftLo = nextLo;
-        leftHi = nextHi;
-        if (same == 0xFFFFu) break;
+      leftLo = _mm_or_si128(_mm_slli_si128(openedLo, 2), openFromZero);
+      leftHi = _mm_or_si128(_mm_slli_si128(openedHi, 2), _mm_srli_si128(openedLo, 14));
+      if (bitsOf(_mm_cmpgt_epi16(leftLo, thresholdLo), _mm_cmpgt_epi16(leftHi, thresholdHi)) != 0) {
+        const __m128i extend = _mm_set1_epi16(static_cast<std::int16_t>(kGapExtend));
+        const __m128i stepLo = _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), extend);
+        const __m128i stepHi = _mm_mullo_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), extend);
+        const __m128i never = _mm_set1_epi16(std::numeric_limits<std::int16_t>::min());
+        const __m128i always = _mm_set1_epi16(std::numeric_limits<std::int16_t>::max());
+        // W by lane, and the highest U a gap from the lane before must pass (none before lane 0).
+        __m128i bestLo = _mm_add_epi16(leftLo, stepLo);
+        __m128i bestHi = _mm_add_epi16(leftHi, stepHi);
+        __m128i passLo, passHi;
+        lanesDown<1>(_mm_add_epi16(thresholdLo, stepLo), _mm_add_epi16(thresholdHi, stepHi), always, passLo, passHi);
+        const auto doubling = [&]<int S>() {
+          __m128i fromLo, fromHi;
+          lanesDown<S>(bestLo, bestHi, never, fromLo, fromHi);
+          const __m128i reachesLo = _mm_cmpgt_epi16(fromLo, passLo);
+          const __m128i reachesHi = _mm_cmpgt_epi16(fromHi, passHi);
+          bestLo = _mm_max_epi16(bestLo, _mm_or_si128(_mm_and_si128(reachesLo, fromLo), _mm_andnot_si128(reachesLo, never)));
+          bestHi = _mm_max_epi16(bestHi, _mm_or_si128(_mm_and_si128(reachesHi, fromHi), _mm_andnot_si128(reachesHi, never)));
+          if constexpr (S < 8) {
+            __m128i beforeLo, beforeHi;
+            lanesDown<S>(passLo, passHi, always, beforeLo, beforeHi);
+            passLo = _mm_max_epi16(passLo, beforeLo);
+            passHi = _mm_max_epi16(passHi, beforeHi);
+          }
+        };
+        doubling.template operator()<1>();
+        doubling.template operator()<2>();
+        doubling.template operator()<4>();
+        doubling.template operator()<8>();
+        leftLo = _mm_sub_epi16(bestLo, stepLo);
+        leftHi = _mm_sub_epi16(bestHi, stepHi);
       }
     }
     // The cells, 0 outside the computed ones.
