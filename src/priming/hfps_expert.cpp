@@ -1532,6 +1532,8 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
   const std::int32_t threshold = std::max<std::int32_t>(above, 0);
   const int need = second ? 2 : 1;
   HFPSSite& site = mSites[0];  // the current site (its score is kept in `scores`)
+  // Aligned sites above the threshold, by orientation: fewer than `need` cannot decide.
+  int aboveSoFar[2] = {0, 0};
 
   const auto align = [&](int i) {
     const auto r = static_cast<std::size_t>(i);
@@ -1545,10 +1547,12 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
     // A homology score does not depend on the orientation.
     std::int16_t homology = 0;
     if (scoring == SiteScoring::Homology) homology = scoreSite(site, '-', scoring);
-    for (int o = 0; o < 2; ++o)
-      if (!known[o])
-        scores[static_cast<std::size_t>(o)][r] =
-            scoring == SiteScoring::Homology ? homology : scoreSite(site, o == 0 ? '-' : '+', scoring);
+    for (int o = 0; o < 2; ++o) {
+      if (known[o]) continue;
+      const std::int16_t score = scoring == SiteScoring::Homology ? homology : scoreSite(site, o == 0 ? '-' : '+', scoring);
+      scores[static_cast<std::size_t>(o)][r] = score;
+      if (score > threshold) ++aboveSoFar[o];
+    }
   };
   const auto mayCover = [&](int i, int j) {
     return withinReach(mRuns[static_cast<std::size_t>(i)].diagonal, m, mTemplateLength,
@@ -1594,7 +1598,9 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
     align(i);
     if (state[static_cast<std::size_t>(i)] != kAligned) continue;
     for (int o = 0; o < 2; ++o)
-      if (!known[o] && scores[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)] > threshold) decide(o);
+      if (!known[o] && scores[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)] > threshold &&
+          aboveSoFar[o] >= need)
+        decide(o);
   }
   mOligo = nullptr;
 
