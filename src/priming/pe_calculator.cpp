@@ -81,28 +81,36 @@ std::int16_t scaled(float value, std::int16_t referencePE) {
 
 namespace {
 
-// The weight formula, evaluated once per distance below 50 into a table (the same double
-// arithmetic, so the same floats).
-float pairWeightFormula(int n) { return static_cast<float>(10.0 / (5.0 * n + 5.0) + (1.0 - n / 50.0)); }
+// The weight formula, evaluated once per distance below 50 into a table when the program is
+// compiled (the same double arithmetic, correctly rounded at compile time as at run time, so
+// the same floats).
+constexpr float pairWeightFormula(int n) {
+  return static_cast<float>(10.0 / (5.0 * n + 5.0) + (1.0 - n / 50.0));
+}
 
 struct PairWeightTable {
-  float weight[50];
-  PairWeightTable() {
+  float weight[50] = {};
+  constexpr PairWeightTable() {
     for (int n = 0; n < 50; ++n) weight[n] = pairWeightFormula(n);
   }
 };
+constexpr PairWeightTable kPairWeights;
+
+// The factors inline for the loops below; the exported functions share them.
+inline float weightOf(int n) {
+  if (n >= 50) return 1.0f;
+  return n >= 0 ? kPairWeights.weight[n] : pairWeightFormula(n);
+}
+inline float positionFactorOf(int d) { return d < 10 ? kPositionFactor[d < 0 ? 0 : d] : 1.0f; }
+inline float gapRunFactorOf(int g) { return g < 5 ? kGapRunFactor[g < 0 ? 0 : g] : 1.0f; }
 
 }  // namespace
 
-float pairWeight(int n) {
-  if (n >= 50) return 1.0f;
-  static const PairWeightTable table;
-  return n >= 0 ? table.weight[n] : pairWeightFormula(n);
-}
+float pairWeight(int n) { return weightOf(n); }
 
-float positionFactor(int d) { return d < 10 ? kPositionFactor[d < 0 ? 0 : d] : 1.0f; }
+float positionFactor(int d) { return positionFactorOf(d); }
 
-float gapRunFactor(int g) { return g < 5 ? kGapRunFactor[g < 0 ? 0 : g] : 1.0f; }
+float gapRunFactor(int g) { return gapRunFactorOf(g); }
 
 float lengthBonus(int N, int d) {
   if (d >= 2) return 0.0f;
@@ -110,17 +118,24 @@ float lengthBonus(int N, int d) {
   return d == 1 ? value * 0.25f : value;
 }
 
-float PECalculator::mismatch(char x, char y) const {
+namespace {
+inline float matrixCell(const float* matrix, char x, char y) {
   const int row = nucleotideIndex(x);
   const int column = nucleotideIndex(y);
   if (row == 0 || column == 0) return 0.0f;
-  return peMismatchMatrix[(row - 1) * 15 + (column - 1)];
+  return matrix[(row - 1) * 15 + (column - 1)];
 }
+}  // namespace
+
+float PECalculator::mismatch(char x, char y) const { return matrixCell(peMismatchMatrix, x, y); }
 
 float PECalculator::pairDG25(const char* oligo, int length, int n, char orientation) const {
+  return pairStability(oligo, length, n, orientation == '+');
+}
+
+inline float PECalculator::pairStability(const char* oligo, int length, int n, bool plus) const {
   // '+': the complements of the letters at n and n - 1; '-': the letters at length - 1 - n
   // and length - n.
-  const bool plus = orientation == '+';
   const std::uint8_t* index = mPairIndex[plus ? 1 : 0];
   const char x = plus ? oligo[n] : oligo[length - 1 - n];
   const char y = plus ? oligo[n - 1] : oligo[length - n];
@@ -133,13 +148,14 @@ float PECalculator::stretchScore(const char* oligo, int length, int s, int L, fl
   // lies within the 50 scanned letters; a longer one looks its pairs up each time).
   constexpr int kPairs = 64;
   float pairs[kPairs];
+  const bool plus = orientation == '+';
   const bool tabled = s >= 0 && s + L <= kPairs;
   if (tabled)
-    for (int n = s + 1; n <= s + L - 1; ++n) pairs[n] = pairDG25(oligo, length, n, orientation);
-  const auto pair = [&](int n) { return tabled ? pairs[n] : pairDG25(oligo, length, n, orientation); };
+    for (int n = s + 1; n <= s + L - 1; ++n) pairs[n] = pairStability(oligo, length, n, plus);
+  const auto pair = [&](int n) { return tabled ? pairs[n] : pairStability(oligo, length, n, plus); };
   // Weighted stability of the L - 1 pairs, from the 5' side of the stretch to its 3' end.
   float sum = 0.0f;
-  for (int n = s + L - 1; n >= s + 1; --n) sum += pairWeight(n) * pair(n);
+  for (int n = s + L - 1; n >= s + 1; --n) sum += weightOf(n) * pair(n);
   float score = sum * penaltyFactor(P);
 
   // A very stable pentamer at or next to the 3' end primes well whatever came before.
@@ -200,10 +216,10 @@ std::int16_t PECalculator::actualPE(const char* oligo, const char* target, char 
     }
     if (r >= 2) closeStretch();
     if (x == '-' || y == '-') {
-      P += gapRunFactor(g) * positionFactor(d);
+      P += gapRunFactorOf(g) * positionFactorOf(d);
       ++g;
     } else if (y != '*') {
-      P += positionFactor(d) * std::max(0.0f, -mismatch(x, y));
+      P += positionFactorOf(d) * std::max(0.0f, -matrixCell(peMismatchMatrix, x, y));
     }
     r = 0;
   }

@@ -95,6 +95,9 @@ struct PECalculator {
   float mismatch(char x, char y) const;
   // dG25 of the pair whose 5' nucleotide lies at distance n, read on the oligo strand.
   float pairDG25(const char* oligo, int length, int n, char orientation) const;
+
+ private:
+  float pairStability(const char* oligo, int length, int n, bool plus) const;
 };
 
 // Stores the RNA flag, computes `referencePE` (861 for DNA, 1170 for RNA) and copies the
