@@ -129,7 +129,8 @@ class HFPSExpert {
   // The shared hits and bands of such oligos are then gathered for all of them at once
   // instead of growing a word at a time. Results do not depend on it.
   void expectLonger(const char* letters, int length) {
-    mLonger.assign(letters != nullptr && length > 0 ? letters : "", letters != nullptr && length > 0 ? static_cast<std::size_t>(length) : 0);
+    mLonger.clear();
+    if (letters != nullptr && length > 0) mLonger.assign(letters, static_cast<std::size_t>(length));
   }
 
   // Sets the word size k (clamped to 1..12) and the alignment matrix for the RNA flag; no
