@@ -804,9 +804,9 @@ inline void lanesDown(__m128i lo, __m128i hi, __m128i fill, __m128i& outLo, __m1
 // Sixteen band cells at a time, as 16-bit lanes (two registers of eight): the diagonal and up
 // candidates and their best with 0 for the whole row at once; the left candidates, which
 // chain along the row, for the whole row in a few doubling steps, and only when some cell
-// could be reached from its left; then the cells, their move bits and the row's best cell at once. The cells are
-// those of the cell-by-cell loop: the lanes outside the computed cells are kept at 0 with no
-// move bits (the loop leaves them untouched; no later row reads them). Needs SSE2 and cells
+// could be reached from its left; then the cells, their move bits and the row's best cell at
+// once. The cells are those of the cell-by-cell loop: the lanes outside the computed cells
+// are kept at 0 with no move bits (the loop leaves them untouched; no later row reads them). Needs SSE2 and cells
 // that fit 16 bits (at most 12 a row); false otherwise, with nothing done.
 bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
 #if defined(__SSE2__)
@@ -900,9 +900,7 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
       // on (every candidate an opened one); otherwise that highest W in four doubling steps,
       // each taking the best W from s lanes to the left where it passes the highest U in
       // between.
-      const __m128i openFromZero = _mm_setr_epi16(static_cast<std::int16_t>(-kGapOpen), 0, 0, 0, 0, 0, 0, 0);
-      leftLo = _mm_or_si128(_mm_slli_si128(openedLo, 2), openFromZero);
-      leftHi = _mm_or_si128(_mm_slli_si128(openedHi, 2), _mm_srli_si128(openedLo, 14));
+      lanesDown<1>(openedLo, openedHi, _mm_set1_epi16(static_cast<std::int16_t>(-kGapOpen)), leftLo, leftHi);
       if (bitsOf(_mm_cmpgt_epi16(leftLo, thresholdLo), _mm_cmpgt_epi16(leftHi, thresholdHi)) != 0) {
         const __m128i extend = _mm_set1_epi16(static_cast<std::int16_t>(kGapExtend));
         const __m128i stepLo = _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), extend);
@@ -1090,15 +1088,15 @@ void HFPSExpert::clearBands() {
 }
 
 void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
-  const std::int32_t h = std::min(mTemplateLength, kBandWidth) / 2;
-  const std::int32_t rowMin = std::max(i0 - h, 0);
-  const std::int32_t columnMin = std::max(j0 - h, 0);
   BandState& band = *mBand;
   if (band.tracedRow == mBestRow && band.tracedColumn == mBestColumn) {
     mStartRow = band.tracedStartRow;
     mStartColumn = band.tracedStartColumn;
     return;
   }
+  const std::int32_t h = std::min(mTemplateLength, kBandWidth) / 2;
+  const std::int32_t rowMin = std::max(i0 - h, 0);
+  const std::int32_t columnMin = std::max(j0 - h, 0);
   std::int32_t R = mBestRow;
   std::int32_t j = mBestColumn;
   mStartRow = R;

@@ -538,39 +538,40 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
   // Within the engine's template, false priming values may come from (or go to) the memo
   // shared with the other strand's scan.
   SiteValueMemo* memo = (!otherTemplate && !t.homology && e.siteValueMemo().active()) ? &e.siteValueMemo() : nullptr;
-  // The scan tries the lengths of a start from the shortest up: their site letters are
-  // prefixes of the longest one's, which the finder may gather for all of them at once.
-  const std::int32_t longest =
-      std::min({e.strand(upper).mParams.mMaxOligoLength, kMaxOligoLetters, e.sequenceLength() - o.mPos});
   auto valueOf = [&](bool reverse) -> std::int32_t {
     // The site letters: the candidate's own site is the best one, the second counts.
     const bool second = !reverse && !otherTemplate;
     const char orientation = (upper != reverse) ? '-' : '+';
-    if (!reverse && !otherTemplate && longest > len) finder.expectLonger(e.sequence() + o.mPos, longest);
+    const int side = orientation == '-' ? 0 : 1;
+    std::int16_t values[2];
+    if (memo != nullptr && memo->find(o.mPos, len, reverse, values)) return values[side];
+    // A search follows. The scan tries the lengths of a start from the shortest up: their
+    // site letters are prefixes of the longest one's, which the finder may gather at once.
+    if (!reverse && !otherTemplate) {
+      const std::int32_t longest =
+          std::min({e.strand(upper).mParams.mMaxOligoLength, kMaxOligoLetters, e.sequenceLength() - o.mPos});
+      if (longest > len) finder.expectLonger(e.sequence() + o.mPos, longest);
+    }
     if (memo == nullptr) {
       if (otherTemplate || inRanges) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
       // Within the engine's template a value above the limit rejects whatever it is.
       SiteValues v;
       finder.searchSiteValuesAbove(letters, len, second, t.limit, v, orientation,
                                    t.homology ? SiteScoring::Homology : SiteScoring::PrimingEfficiency);
-      const int side = orientation == '-' ? 0 : 1;
       return second ? v.second[side] : v.best[side];
     }
-    std::int16_t values[2];
-    if (!memo->find(o.mPos, len, reverse, values)) {
-      const auto& region = e.selectedRegion();
-      SiteValues v;
-      if (inRanges)
-        finder.searchSiteValues(letters, len, SiteScoring::PrimingEfficiency, region ? region->data() : nullptr,
-                                region ? static_cast<int>(region->size()) : 0, v);
-      else  // a value above either strand's limit rejects whatever it is
-        finder.searchSiteValuesAbove(letters, len, second, memo->rejectAbove(), v);
-      const std::int16_t* pick = second ? (inRanges ? v.secondInRanges : v.second) : (inRanges ? v.bestInRanges : v.best);
-      values[0] = pick[0];
-      values[1] = pick[1];
-      memo->store(o.mPos, len, reverse, values);
-    }
-    return values[orientation == '-' ? 0 : 1];
+    const auto& region = e.selectedRegion();
+    SiteValues v;
+    if (inRanges)
+      finder.searchSiteValues(letters, len, SiteScoring::PrimingEfficiency, region ? region->data() : nullptr,
+                              region ? static_cast<int>(region->size()) : 0, v);
+    else  // a value above either strand's limit rejects whatever it is
+      finder.searchSiteValuesAbove(letters, len, second, memo->rejectAbove(), v);
+    const std::int16_t* pick = second ? (inRanges ? v.secondInRanges : v.second) : (inRanges ? v.bestInRanges : v.best);
+    values[0] = pick[0];
+    values[1] = pick[1];
+    memo->store(o.mPos, len, reverse, values);
+    return values[side];
   };
 
   const std::int32_t first = valueOf(false);
