@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chem/nucleotides.h"
 #include "chem/target_duplex.h"
+#include "pairs/pair_search.h"
 #include "search/oligo_scoring.h"
 #include "search/oligo_tests.h"
 #include "search/oligo_search.h"
@@ -185,6 +188,60 @@ TEST(OligoSearch, AShortWindowFindsNothingAndAnInterruptStopsAtOnce) {
   e.engine.interrupt(interruptBit(Interrupt::Search));
   EXPECT_FALSE(searchForOligonucleotides(e.engine, true, nullptr, nullptr, nullptr));
   EXPECT_EQ(e.engine.strand(true).mFound, 0);
+}
+
+// Cover mode keeps the pair search's results from call to call while the oligo searches run
+// again (a new scan replaces the lists, a re-examination drops what no longer passes): the
+// oligos the results name must stay as they were, and the next pair search must be able to
+// read them. Under AddressSanitizer a freed one fails at once.
+TEST(OligoSearch, CoverModeResultsKeepTheirOligosAcrossSearches) {
+  struct Case {
+    Method method;
+    bool select;  // the second round scans afresh (else it re-examines the lists)
+  };
+  for (const Case c : {Case{Method::TaqMan, true}, Case{Method::TaqMan, false}, Case{Method::CompatiblePairs, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.method) * 10 + c.select);
+    Engine e(300, c.method);
+    e.settings.params.mCover = true;
+    e.settings.strand.mMinOligoLength = 20;  // short lists: cover mode keeps every result
+    e.settings.strand.mMaxOligoLength = 21;
+    e.setUp();
+    for (bool upper : {true, false}) searchForOligonucleotides(e.engine, upper, nullptr, nullptr, nullptr);
+    runPairSearch(e.engine, nullptr);
+    ASSERT_TRUE(e.engine.sets());
+    ASSERT_GT(e.engine.sets()->count(), 0);
+    // Where each named oligo lies (a re-examination may change scores, never places).
+    auto named = [&] {
+      std::map<const Oligo*, std::pair<std::int32_t, int>> places;
+      for (auto* n = e.engine.sets()->head(); n != nullptr; n = n->mNext) {
+        std::vector<const Oligo*> slots;
+        if (const Pair* p = asPair(n->mElement)) slots = {p->mUpper, p->mLower};
+        if (const Tuple* t = asTuple(n->mElement)) slots = {t->mUpper, t->mLower, t->mUpperProbe, t->mLowerProbe};
+        for (const Oligo* o : slots)
+          if (o != nullptr) places[o] = {o->mPos, o->mLength};
+      }
+      return places;
+    };
+    const auto before = named();
+    const std::int32_t results = e.engine.sets()->count();
+
+    // A narrower Tm band, so that the second round drops oligos the results name.
+    e.settings.strand.mTmRange = 0.5f;
+    e.settings.params.mSelectMode = c.select;
+    e.setUp();
+    for (bool upper : {true, false}) searchForOligonucleotides(e.engine, upper, nullptr, nullptr, nullptr);
+    ASSERT_EQ(e.engine.sets()->count(), results);
+    EXPECT_EQ(named(), before);
+    EXPECT_GT(e.engine.keptOligoCount(), 0u);  // some named oligo left the lists
+    runPairSearch(e.engine, nullptr);
+    EXPECT_GE(e.engine.sets()->count(), results);
+    // Once the results are released, the next search frees what they kept.
+    e.engine.params().mCover = false;
+    e.engine.cleanup();
+    e.engine.pinNamedOligos();
+    e.engine.unpinOligos();
+    EXPECT_EQ(e.engine.keptOligoCount(), 0u);
+  }
 }
 
 TEST(OligoScoring, OptimalOligoScoresAThousandWithOnlyTmLimits) {

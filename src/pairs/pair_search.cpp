@@ -1203,7 +1203,7 @@ void settleLists(SearchExpert& e) {
         if (!settleDeferredTests(e, *n->mElement, upper)) failed.push_back(n->mElement);
       for (Oligo* o : failed) {
         (*list)->remove(o);
-        delete o;
+        e.dropOligo(o);
       }
     }
   }
@@ -1223,7 +1223,12 @@ void runPairSearch(SearchExpert& e, ProgressSink* sink) {
   if ((p.mNoOverlappingOligos || p.mAllowOnlyOne) && !p.mCover) ps.mDisplaced.reset(new List<TIndexedElement*>());
   if (!(p.mCover && e.sets())) e.sets().reset(new List<Set*>());
   const std::int8_t m = p.mSearchMethod;
-  if (!isMethod(m, Method::CompatiblePairs) || p.mCover) settleLists(e);
+  if (!isMethod(m, Method::CompatiblePairs) || p.mCover) {
+    // Results kept from earlier calls (cover mode) name oligos the settling may drop.
+    e.pinNamedOligos();
+    settleLists(e);
+    e.unpinOligos();
+  }
   if (isMethod(m, Method::CompatiblePairs)) {
     if (!p.mCover) plainPairs(e, sink);
     else if (p.mOverlappingProducts) overlappingCover(e, sink);

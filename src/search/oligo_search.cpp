@@ -107,6 +107,7 @@ void scanStrand(SearchExpert& e, bool upper, SearchProgress& progress) {
   const StrandSearchParams& P = st.mParams;
   if (e.params().mCover) keepEarlierPrimers(st);
   OwnedList<Oligo*>& results = resultList(e, upper);
+  e.dropOligos(results);
   results.reset(new List<Oligo*>());
   const bool checkEarlier = e.params().mCover && &results == &st.mPrimers && st.mEarlierPrimers;
   List<Oligo*>::Node* earlier = checkEarlier ? st.mEarlierPrimers->head() : nullptr;
@@ -150,7 +151,7 @@ void reexamineList(SearchExpert& e, bool upper, List<Oligo*>& list, SearchProgre
     }
     if (!keep) {
       it->removeCurrent();
-      delete o;
+      e.dropOligo(o);
     }
     progress.item(list.count());
   }
@@ -209,7 +210,7 @@ void generalDriver(SearchExpert& e, bool upper, SearchProgress& progress, Reader
     node->mElement->mScore = normalizedScore(node->mElement->mScore, maximum);
     progress.item(list.count());
   }
-  if (p.mNoOverlappingOligos && keepsOneOligoPerStart(p.mSearchMethod)) keepNonOverlapping(list);
+  if (p.mNoOverlappingOligos && keepsOneOligoPerStart(p.mSearchMethod)) keepNonOverlapping(list, &e);
   if (p.mInBackground && keepsOneOligoPerStart(p.mSearchMethod) && list.count() > p.mNumOfResultsPerFile) {
     auto limited = std::make_unique<List<Oligo*>>();
     std::vector<Oligo*> all;
@@ -266,6 +267,8 @@ template <typename Test>
 void scanBothRoles(SearchExpert& e, bool upper, SearchProgress& progress, Test test) {
   StrandState& st = e.strand(upper);
   const StrandSearchParams& P = st.mParams;
+  e.dropOligos(st.mPrimers);
+  e.dropOligos(st.mProbes);
   st.mPrimers.reset(new List<Oligo*>());
   st.mProbes.reset(new List<Oligo*>());
   std::unique_ptr<Oligo> scratch = newScratch(e);
@@ -380,7 +383,7 @@ void reexamineTaqMan(SearchExpert& e, bool upper, SearchProgress& progress) {
       }
       if (!keep) {
         it->removeCurrent();
-        delete o;
+        e.dropOligo(o);
       }
       progress.item(countOf(st.mPrimers) + countOf(st.mProbes));
     }
@@ -409,7 +412,7 @@ void reexamineBeacons(SearchExpert& e, bool upper, SearchProgress& progress) {
     }
     if (!keep) {
       it->removeCurrent();
-      delete o;
+      e.dropOligo(o);
     }
     progress.item(countOf(st.mPrimers) + countOf(st.mProbes));
   }
@@ -473,7 +476,7 @@ void addResult(SearchExpert& e, List<Oligo*>& list, Oligo* x) {
   const SearchParameters& p = e.params();
   if (p.mInBackground && keepsOneOligoPerStart(p.mSearchMethod) && !anyOtherFilesPass(p) &&
       list.count() > p.mNumOfResultsPerFile)
-    removeWorst(list);
+    e.dropOligo(takeWorst(list));
 }
 
 void admitCandidate(SearchExpert& e, List<Oligo*>& list, Oligo* x) {
@@ -482,17 +485,17 @@ void admitCandidate(SearchExpert& e, List<Oligo*>& list, Oligo* x) {
     Oligo* last = list.tail()->mElement;
     if (x->mScore > last->mScore) {
       list.removeLast();
-      delete last;
+      e.dropOligo(last);
       addResult(e, list, x);
     } else {
-      delete x;
+      e.dropOligo(x);
     }
     return;
   }
   addResult(e, list, x);
 }
 
-void removeWorst(List<Oligo*>& list, bool deleteWorst) {
+Oligo* takeWorst(List<Oligo*>& list) {
   float m = 32767.0f;
   List<Oligo*>::Node* worst = nullptr;
   for (auto* node = list.head(); node != nullptr; node = node->mNext) {
@@ -503,13 +506,18 @@ void removeWorst(List<Oligo*>& list, bool deleteWorst) {
       m = std::isfinite(score) ? std::trunc(score) : 0.0f;
     }
   }
-  if (worst == nullptr) return;
+  if (worst == nullptr) return nullptr;
   Oligo* o = worst->mElement;
   list.remove(o);
+  return o;
+}
+
+void removeWorst(List<Oligo*>& list, bool deleteWorst) {
+  Oligo* o = takeWorst(list);
   if (deleteWorst) delete o;
 }
 
-void keepNonOverlapping(List<Oligo*>& list) {
+void keepNonOverlapping(List<Oligo*>& list, SearchExpert* owner) {
   std::vector<Oligo*> v;
   for (auto* node = list.head(); node != nullptr; node = node->mNext) v.push_back(node->mElement);
   if (v.empty()) return;
@@ -539,7 +547,8 @@ void keepNonOverlapping(List<Oligo*>& list) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (kept[i]) continue;
     list.remove(v[i]);
-    delete v[i];
+    if (owner != nullptr) owner->dropOligo(v[i]);
+    else delete v[i];
   }
 }
 
@@ -549,6 +558,12 @@ bool searchForOligonucleotides(SearchExpert& e, bool upper, ProgressSink* sink, 
   const StructureCache::Scope structures(e.structureCache(), e.strand(upper).mParams.mMaxOligoLength);
   e.structureCache().setSubsearches(subsearchSnapshot(e));
   const SiteValueMemo::Scope siteValues(e);
+  // The oligos the results name outlive the lists this search drops them from.
+  struct Pins {
+    SearchExpert& e;
+    explicit Pins(SearchExpert& engine) : e(engine) { e.pinNamedOligos(); }
+    ~Pins() { e.unpinOligos(); }
+  } pins(e);
   const std::int8_t m = e.params().mSearchMethod;
   if (isMethod(m, Method::TaqMan) || isMethod(m, Method::Beacons)) taqManDriver(e, upper, progress, readerA, readerB);
   else generalDriver(e, upper, progress, readerA, readerB);

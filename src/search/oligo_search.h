@@ -34,6 +34,9 @@ void addResult(SearchExpert& e, List<Oligo*>& list, Oligo* x);
 // part of each new candidate's score), the last oligo whose score is at most m. Deletes it
 // when deleteWorst is set; otherwise the caller still owns it.
 void removeWorst(List<Oligo*>& list, bool deleteWorst = true);
-void keepNonOverlapping(List<Oligo*>& list);
+// The same, returning the unlinked oligo (null for an empty list); the caller owns it.
+Oligo* takeWorst(List<Oligo*>& list);
+// The oligos it drops go to the engine's `dropOligo` when an owner is given, else are deleted.
+void keepNonOverlapping(List<Oligo*>& list, SearchExpert* owner = nullptr);
 
 }  // namespace tavrel

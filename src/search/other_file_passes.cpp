@@ -227,7 +227,7 @@ void otherFilePass(SearchExpert& e, List<Oligo*>& list, bool upper, bool probes,
         }
         if (!passed && eliminate) {
           it->removeCurrent();
-          delete o;
+          e.dropOligo(o);
           book.eliminated(file);
         }
         progressItem(progress, list);
@@ -278,7 +278,7 @@ void consensusPass(SearchExpert& e, List<Oligo*>& list, bool upper, bool forPrim
         if (c == nullptr || c->mAlignments == nullptr || c->mAlignments->tail() == nullptr) continue;
         if (c->mAlignments->tail()->mElement->mValue >= minimum) continue;
         ends->removeCurrent();
-        delete c;  // releases its alignments
+        e.dropOligo(c);  // releases its alignments (unless a result names it)
         book.eliminated(file);
         progressItem(progress, list);
       }

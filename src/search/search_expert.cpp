@@ -191,11 +191,39 @@ void SearchExpert::setSearchRegion(const std::vector<std::int32_t>& region) {
   mStrands[1].mSearchRegion = std::move(whole);
 }
 
+void SearchExpert::pinNamedOligos() {
+  mPinned.clear();
+  if (mSets)
+    for (auto* node = mSets->head(); node != nullptr; node = node->mNext) {
+      const Set* set = node->mElement;
+      if (const Pair* p = asPair(set)) mPinned.insert({p->mUpper, p->mLower});
+      if (const Tuple* t = asTuple(set)) mPinned.insert({t->mUpper, t->mLower, t->mUpperProbe, t->mLowerProbe});
+    }
+  if (mDBExport)
+    for (auto* node = mDBExport->head(); node != nullptr; node = node->mNext) mPinned.insert(node->mElement->mOligo);
+  mPinned.erase(nullptr);
+  std::erase_if(mKept, [&](const std::unique_ptr<Oligo>& o) { return mPinned.count(o.get()) == 0; });
+}
+
+void SearchExpert::dropOligo(Oligo* o) {
+  if (o != nullptr && !mPinned.empty() && mPinned.count(o) != 0) mKept.emplace_back(o);
+  else delete o;
+}
+
+void SearchExpert::dropOligos(OwnedList<Oligo*>& list) {
+  if (!list) return;
+  for (auto* node = list->head(); node != nullptr; node = node->mNext) dropOligo(node->mElement);
+  delete list.release();  // the nodes only: their records went above
+}
+
 void SearchExpert::cleanup(bool upper) {
   if (interrupted() || mParams.mCover) return;
   StrandState& st = strand(upper);
-  st.mPrimers.reset();
-  st.mProbes.reset();
+  // The pair search's results may still name the strand's oligos until `cleanup()`.
+  pinNamedOligos();
+  dropOligos(st.mPrimers);
+  dropOligos(st.mProbes);
+  unpinOligos();
   if (mSpread) return;
   st.mFound = 0;
   std::fill(st.mSubsearchHits.begin(), st.mSubsearchHits.end(), 0);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "pairs/pair_search_state.h"
@@ -162,6 +163,20 @@ class SearchExpert {
   void pointFinderAtTemplate(bool upper);
   OwnedList<Set*>& sets() { return mSets; }
   const OwnedList<Set*>& sets() const { return mSets; }
+  // Oligos that results name. The pair search's results (kept from call to call in cover
+  // mode) and the database import's records name oligos of the lists, which the oligo and
+  // pair searches drop from as they go (a new scan replaces a list, a re-examination or a
+  // retention rule removes oligos). A named oligo that a search drops is kept, in no list,
+  // until nothing names it: `pinNamedOligos` notes the named oligos when a search starts
+  // (and frees the kept ones that nothing names any more), `dropOligo` deletes an oligo that
+  // is not noted and keeps one that is, `dropOligos` does that for a whole list and deletes
+  // the list, `unpinOligos` ends the search's notes. Kept oligos go with the engine.
+  void pinNamedOligos();
+  void unpinOligos() { mPinned.clear(); }
+  void dropOligo(Oligo* o);
+  void dropOligos(OwnedList<Oligo*>& list);
+  // The oligos kept that way (for tests).
+  std::size_t keptOligoCount() const { return mKept.size(); }
   // State of the pair search and its candidate tests.
   PairSearchState& pairSearch() { return mPairSearch; }
   const PairSearchState& pairSearch() const { return mPairSearch; }
@@ -219,6 +234,8 @@ class SearchExpert {
   std::int32_t mPairTests = 0;
   OwnedList<Set*> mSets;
   OwnedList<TDBExport*> mDBExport;
+  std::unordered_set<const Oligo*> mPinned;
+  std::vector<std::unique_ptr<Oligo>> mKept;
   int mScoringStrand = -1;
   PairSearchState mPairSearch;
   TemplateStructure mTemplateStructure;
