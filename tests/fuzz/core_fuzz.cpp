@@ -338,12 +338,18 @@ void pairSearch(Bytes in) {
         if (in.flag()) n->mElement->mDeferred = Oligo::kPending;
   }
 
-  // The later rounds search the template for their lists, which are not kept short: the
-  // nested search (every outer pair with every inner one) has one round.
+  // The later rounds search the template for their lists, over windows of at most 120
+  // letters (results are not limited in cover mode, and the triples of a whole template's
+  // lists would keep a sanitized unit for minutes); the nested search (every outer pair with
+  // every inner one) has one round.
   const int rounds = p.mCover && s.method != Method::NestedPrimers ? 3 : 1;
   for (int round = 0; round < rounds; ++round) {
     if (round > 0)
-      for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
+      for (bool upper : {true, false}) {
+        const StrandState& st = engine.strand(upper);
+        engine.setSearchRanges(upper, st.mStart, static_cast<int32_t>(std::min<int64_t>(st.mEnd, int64_t{st.mStart} + 119)));
+        searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
+      }
     PairInterruptingSink sink;
     sink.engine = &engine;
     sink.left = round == rounds - 1 ? interruptAfter : -1;
