@@ -806,8 +806,9 @@ inline void lanesDown(__m128i lo, __m128i hi, __m128i fill, __m128i& outLo, __m1
 // chain along the row, for the whole row in a few doubling steps, and only when some cell
 // could be reached from its left; then the cells, their move bits and the row's best cell at
 // once. The cells are those of the cell-by-cell loop: the lanes outside the computed cells
-// are kept at 0 with no move bits (the loop leaves them untouched; no later row reads them). Needs SSE2 and cells
-// that fit 16 bits (at most 12 a row); false otherwise, with nothing done.
+// are kept at 0 with no move bits (the loop leaves them untouched; no later row reads them).
+// Needs SSE2 and cells that fit 16 bits (at most 12 a row); false otherwise, with nothing
+// done.
 bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow) {
 #if defined(__SSE2__)
   static_assert(kBandWidth == 16, "two registers of eight 16-bit lanes");

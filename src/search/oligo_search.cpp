@@ -512,10 +512,7 @@ Oligo* takeWorst(List<Oligo*>& list) {
   return o;
 }
 
-void removeWorst(List<Oligo*>& list, bool deleteWorst) {
-  Oligo* o = takeWorst(list);
-  if (deleteWorst) delete o;
-}
+void removeWorst(List<Oligo*>& list) { delete takeWorst(list); }
 
 void keepNonOverlapping(List<Oligo*>& list, SearchExpert* owner) {
   std::vector<Oligo*> v;

@@ -30,12 +30,12 @@ OwnedList<Oligo*>& resultList(SearchExpert& e, bool upper);
 // Retention rules, exposed for the tests.
 void admitCandidate(SearchExpert& e, List<Oligo*>& list, Oligo* x);
 void addResult(SearchExpert& e, List<Oligo*>& list, Oligo* x);
-// Unlinks the worst oligo: walking the list with a running minimum m (from 32767, the integer
-// part of each new candidate's score), the last oligo whose score is at most m. Deletes it
-// when deleteWorst is set; otherwise the caller still owns it.
-void removeWorst(List<Oligo*>& list, bool deleteWorst = true);
-// The same, returning the unlinked oligo (null for an empty list); the caller owns it.
+// Unlinks the worst oligo and returns it (null for an empty list; the caller owns it): walking
+// the list with a running minimum m (from 32767, the integer part of each new candidate's
+// score), the last oligo whose score is at most m.
 Oligo* takeWorst(List<Oligo*>& list);
+// The same, deleting the oligo.
+void removeWorst(List<Oligo*>& list);
 // The oligos it drops go to the engine's `dropOligo` when an owner is given, else are deleted.
 void keepNonOverlapping(List<Oligo*>& list, SearchExpert* owner = nullptr);
 

@@ -182,7 +182,7 @@ void retainBestResults(SearchExpert& e) {
     if (list == nullptr) continue;
     for (auto* node = list->head(); node != nullptr; node = node->mNext) {
       best.append(node->mElement);
-      if (best.count() > limit) removeWorst(best, false);
+      if (best.count() > limit) takeWorst(best);  // `best` only borrows its oligos
     }
   }
   std::unordered_set<const Oligo*> kept;

@@ -347,7 +347,8 @@ void pairSearch(Bytes in) {
     if (round > 0)
       for (bool upper : {true, false}) {
         const StrandState& st = engine.strand(upper);
-        engine.setSearchRanges(upper, st.mStart, static_cast<int32_t>(std::min<int64_t>(st.mEnd, int64_t{st.mStart} + 119)));
+        const int64_t end = std::min<int64_t>(st.mEnd, int64_t{st.mStart} + 119);
+        engine.setSearchRanges(upper, st.mStart, static_cast<int32_t>(end));
         searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
       }
     PairInterruptingSink sink;
