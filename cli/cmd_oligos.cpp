@@ -182,34 +182,40 @@ int run(const std::vector<std::string>& args) {
   }
 
   const bool twoRoles = settings.method == Method::TaqMan || settings.method == Method::Beacons;
-  std::ostringstream out;
-  std::vector<std::vector<OligoMeasure>> measures;
-  for (const Row& r : rows) measures.push_back(measureOligo(engine, *r.oligo, r.upper, r.probe));
   // The measured columns are the same for every oligo of the search: without results, take
   // their names from an oligo at the template's start, so that the header does not change.
   std::vector<OligoMeasure> columns;
-  if (!measures.empty()) {
-    columns = measures.front();
+  if (!rows.empty()) {
+    columns = measureOligo(engine, *rows.front().oligo, rows.front().upper, rows.front().probe);
   } else {
     Oligo first;
     first.mLength = static_cast<std::uint8_t>(std::min(length, settings.strand.mMinOligoLength));
     columns = measureOligo(engine, first, true, probeSide);
   }
+  // Rows are measured and written one at a time, the text handed on in blocks: a long template
+  // gives millions of rows, which held whole would take gigabytes.
+  std::ostringstream out;
+  const auto pass = [&out](bool always) {
+    if (!always && out.tellp() < (std::streamoff{1} << 20)) return;
+    std::cout << out.str();
+    out.str(std::string());
+  };
   if (format == Format::Tsv) {
     out << "# " << record.name << " (" << length << " letters)\n";
     out << "strand\t" << (twoRoles ? "role\t" : "") << "position\tlength\tsequence\tTm_C\tscore";
     for (const OligoMeasure& m : columns) out << '\t' << m.name;
     out << '\n';
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Row& r = rows[i];
+    for (const Row& r : rows) {
       const Oligo& o = *r.oligo;
       out << (r.upper ? "upper" : "lower") << '\t';
       if (twoRoles) out << (r.probe ? "probe" : "primer") << '\t';
       out << o.mPos + 1 << '\t' << int{o.mLength} << '\t'
           << oligoLetters(record.letters.data(), length, false, o.mPos, o.mLength, r.upper) << '\t' << fixed(o.mTm, 1)
           << '\t' << static_cast<long>(o.mScore);
-      for (const OligoMeasure& m : measures[i]) out << '\t' << fixed(m.value, m.decimals);
+      for (const OligoMeasure& m : measureOligo(engine, o, r.upper, r.probe))
+        out << '\t' << fixed(m.value, m.decimals);
       out << '\n';
+      pass(false);
     }
   } else {
     out << "{\"template\":" << jsonString(record.name) << ",\"length\":" << length << ",\"oligos\":[";
@@ -221,12 +227,14 @@ int run(const std::vector<std::string>& args) {
       out << ",\"position\":" << o.mPos + 1 << ",\"length\":" << int{o.mLength} << ",\"sequence\":"
           << jsonString(oligoLetters(record.letters.data(), length, false, o.mPos, o.mLength, r.upper))
           << ",\"Tm\":" << fixed(o.mTm, 1) << ",\"score\":" << static_cast<long>(o.mScore);
-      for (const OligoMeasure& m : measures[i]) out << ",\"" << m.name << "\":" << fixed(m.value, m.decimals);
+      for (const OligoMeasure& m : measureOligo(engine, o, r.upper, r.probe))
+        out << ",\"" << m.name << "\":" << fixed(m.value, m.decimals);
       out << '}';
+      pass(false);
     }
     out << "]}\n";
   }
-  std::cout << out.str();
+  pass(true);
   return 0;
 }
 

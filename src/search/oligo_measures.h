@@ -12,7 +12,7 @@
 namespace tavrel {
 
 struct OligoMeasure {
-  std::string name;
+  const char* name = "";  // a literal: a search's results may run to millions of rows
   double value = 0.0;
   int decimals = 0;
 };
