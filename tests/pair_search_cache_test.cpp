@@ -693,3 +693,77 @@ TEST(DeferredOligoTests, SettledListsAreThoseOfTheFullBattery) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Lists handed over from the application keep its order, which need not be the position
+// order of the engine's own lists: every pair and triple is still enumerated. Where no test
+// stops an enumeration early (no template loops; for triples, no dimer limit), each
+// combination is tested once whatever the order: as many tests as with the same lists in
+// position order (and for pairs the same results, the list keeping them all). Otherwise the
+// order decides where a stop falls, and the work tables must only change nothing.
+TEST(PairSearchCache, ListsOutOfPositionOrderAreEnumeratedWhole) {
+  const std::string letters = exampleTemplate().substr(1000, 260);
+  auto shuffled = [](std::uint32_t seed) {
+    return [seed](SearchExpert& engine) {
+      std::mt19937 rng(seed);
+      for (bool upper : {true, false}) {
+        for (OwnedList<Oligo*>* list : {&engine.strand(upper).mPrimers, &engine.strand(upper).mProbes}) {
+          if (!*list) continue;
+          std::vector<Oligo*> items;
+          for (auto* node = (*list)->head(); node != nullptr; node = node->mNext) items.push_back(node->mElement);
+          std::shuffle(items.begin(), items.end(), rng);
+          auto turned = std::make_unique<List<Oligo*>>();
+          for (Oligo* o : items) turned->append(o);
+          delete list->release();  // its nodes only: the oligos move to the shuffled list
+          list->reset(turned.release());
+        }
+      }
+    };
+  };
+  auto sortedLines = [](std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  SearchSettings plain = baseSettings(Method::CompatiblePairs);
+  plain.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = false;
+  SearchSettings taqman = baseSettings(Method::TaqMan);
+  taqman.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = false;
+  taqman.mplx.mPrimerProbeDiffRange = 6.0f;
+  taqman.mplx.m3DimLim = -1000.0f;
+  for (SearchSettings s : {plain, taqman}) {
+    s.strand.mMaxOligoLength = 19;
+    s.params.mMaxPair = 100000;
+    s.minProdLen = 80;
+    s.maxProdLen = 200;
+    const bool pairs = s.method == Method::CompatiblePairs;
+    const std::string what = pairs ? "pairs" : "triples";
+    const Outcome inOrder = designWith(letters, s, false);
+    ASSERT_GT(inOrder.pairTests, 0) << what;
+    for (std::uint32_t seed : {1u, 2u}) {
+      const Outcome literal = designWith(letters, s, false, "", false, false, -1, shuffled(seed));
+      const Outcome fast = designWith(letters, s, true, "", false, false, -1, shuffled(seed));
+      EXPECT_EQ(literal.pairTests, inOrder.pairTests) << what << ", seed " << seed;
+      EXPECT_EQ(fast.pairTests, literal.pairTests) << what << ", seed " << seed;
+      EXPECT_EQ(fast.results, literal.results) << what << ", seed " << seed;
+      if (pairs) {
+        EXPECT_EQ(sortedLines(literal.results), sortedLines(inOrder.results)) << what << ", seed " << seed;
+      }
+    }
+  }
+  SearchSettings nested = baseSettings(Method::NestedPrimers);
+  nested.strand.mMaxOligoLength = 19;
+  nested.minProdLen = 80;
+  nested.maxProdLen = 180;
+  for (std::uint32_t seed : {1u, 2u}) {
+    const Outcome literal = designWith(letters.substr(0, 220), nested, false, "", false, false, -1, shuffled(seed));
+    const Outcome fast = designWith(letters.substr(0, 220), nested, true, "", false, false, -1, shuffled(seed));
+    EXPECT_GT(literal.pairTests, 0);
+    EXPECT_EQ(fast.pairTests, literal.pairTests) << "nested, seed " << seed;
+    EXPECT_EQ(fast.results, literal.results) << "nested, seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel

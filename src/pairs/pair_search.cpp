@@ -29,6 +29,18 @@ Node* headOf(const OwnedList<Oligo*>& list) { return list ? list->head() : nullp
 std::int32_t countOf(const OwnedList<Oligo*>& list) { return list ? list->count() : 0; }
 std::int32_t setCount(const SearchExpert& e) { return e.sets() ? e.sets()->count() : 0; }
 
+// Whether the list's oligos come in position order (a missing list does). The oligo search
+// and the imports leave them so; a list the application sets keeps the application's order,
+// and the enumerations then visit every combination instead of a window of positions.
+bool inPositionOrder(const OwnedList<Oligo*>& list) {
+  const Oligo* previous = nullptr;
+  for (const Node* n = headOf(list); n != nullptr; n = n->mNext) {
+    if (previous != nullptr && n->mElement->mPos < previous->mPos) return false;
+    previous = n->mElement;
+  }
+  return true;
+}
+
 // Progress of an enumeration: 1000 / N per outer item, a report every 10 items, the number
 // of results as the extra value; nothing while an interrupt is pending.
 class PairProgress {
@@ -236,6 +248,9 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
   PairProgress progress(e, sink, countOf(su.mPrimers));
   const bool inverse = e.params().mInverse;
   const std::int64_t maxProduct = e.params().mMaxProdLen;
+  // Lower primers are looked at from an upper primer's position up to the longest product
+  // only where both lists are in position order (and products do not wrap).
+  const bool window = !inverse && inPositionOrder(su.mPrimers) && inPositionOrder(sl.mPrimers);
   HopelessPairs hopeless(e, *su.mPrimers, *sl.mPrimers, inverse);
   const bool floorOn = floorLog != nullptr && hopeless.active() && floorLog->floor > 0;
   if (floorLog != nullptr) floorLog->used = floorOn;
@@ -282,7 +297,7 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
       endGroup();
       groupPos = U->mPos;
     }
-    if (!inverse)
+    if (window)
       while (firstLower != nullptr && firstLower->mElement->mPos < U->mPos) {
         firstLower = firstLower->mNext;
         ++firstLowerIndex;
@@ -329,10 +344,10 @@ bool plainPass(SearchExpert& e, ProgressSink* sink, FloorLog* floorLog) {
     // Whether a pair passed over stops the lower primers matters only when a pair after it is
     // tested, so those pairs wait (`passedOver`) until one is.
     passedOver.clear();
-    std::uint64_t lowerIndex = inverse ? 0 : firstLowerIndex;
-    for (Node* l = inverse ? headOf(sl.mPrimers) : firstLower; l != nullptr; l = l->mNext, ++lowerIndex) {
+    std::uint64_t lowerIndex = window ? firstLowerIndex : 0;
+    for (Node* l = window ? firstLower : headOf(sl.mPrimers); l != nullptr; l = l->mNext, ++lowerIndex) {
       if (e.interrupted()) return false;
-      if (!inverse && std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
+      if (window && std::int64_t{l->mElement->mPos} - U->mPos > maxProduct) break;
       ps.mStopInner = false;
       ps.mTupleFailure = TupleFailure::kNone;
       const std::int32_t length = gatedLength(e, u->mElement, l->mElement, inverse);
@@ -754,8 +769,8 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   const bool searchesLeft = e.deferCostlyTests() && (e.subsearchOn(Subsearch::FalsePrimingOligos) ||
                                                      e.subsearchOn(Subsearch::HomologousProbes));
   if (cache.usable() && cache.mSkipHopeless && cache.mUseFloor && (searchesLeft || cache.mForcedFloor > 0) &&
-      cache.mResultsUnused &&
-      !p.mInverse && pairTermsNeverRaise(p) && e.sets() && e.sets()->count() == 0) {
+      cache.mResultsUnused && !p.mInverse && pairTermsNeverRaise(p) && e.sets() && e.sets()->count() == 0 &&
+      inPositionOrder(sl.mPrimers)) {  // the estimate reads the lower primers in position order
     FloorLog log;
     log.floor = estimateFloor(e);
     cache.mFloor = log.floor;
@@ -806,10 +821,11 @@ template <typename Test>
 bool forEachPrimerPair(SearchExpert& e, PairProgress& progress, Test test) {
   PairSearchState& ps = e.pairSearch();
   // (Without the work tables every pair is visited, as the reference for the tests.)
-  const bool window = e.pairSearchCache().usable();
+  const bool window = e.pairSearchCache().usable() && inPositionOrder(e.strand(true).mPrimers) &&
+                      inPositionOrder(e.strand(false).mPrimers);
   const std::int64_t maxProduct = window ? e.params().mMaxProdLen : INT64_MAX;
   const std::int64_t lowers = countOf(e.strand(false).mPrimers);
-  // Both lists are in position order. A lower primer before the upper one fails the
+  // With both lists in position order. A lower primer before the upper one fails the
   // orientation, and one starting more than the longest product after it (and every later
   // one) fails the product limits: their tests do nothing, so only their progress steps and
   // the reset of the per-pair members are made for them, in bulk.
@@ -871,15 +887,43 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
   const SearchParameters& p = e.params();
   const auto a5 = arms ? static_cast<std::int32_t>(p.m5BeaconProbe.size()) : 0;
   const auto a3 = arms ? static_cast<std::int32_t>(p.m3BeaconProbe.size()) : 0;
+  // Each probe list as an array. One in position order is read from the first probe that can
+  // follow the upper primer (the earlier ones fail the fit) to the first at or after the lower
+  // primer (no later one fits); one in another order is read whole.
+  struct Probes {
+    std::vector<Oligo*> items;
+    bool ordered = true;
+    std::size_t from = 0;  // the first probe that can follow the current upper primer
+  } probes[2];
+  for (bool upperList : {true, false}) {
+    Probes& list = probes[upperList ? 0 : 1];
+    for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr; q = q->mNext)
+      list.items.push_back(q->mElement);
+    list.ordered = inPositionOrder(upperList ? su.mProbes : sl.mProbes);
+  }
+  const Oligo* currentUpper = nullptr;
   const bool finished = forEachPrimerPair(e, progress, [&](Oligo* U, Oligo* L, std::int32_t length) {
+    if (U != currentUpper) {
+      currentUpper = U;
+      for (bool upperList : {true, false}) {
+        Probes& list = probes[upperList ? 0 : 1];
+        if (!list.ordered) continue;
+        const std::int64_t earliest = std::int64_t{U->mPos} + U->mLength + (upperList ? a5 : a3);
+        list.from = static_cast<std::size_t>(
+            std::partition_point(list.items.begin(), list.items.end(),
+                                 [earliest](const Oligo* P) { return P->mPos < earliest; }) -
+            list.items.begin());
+      }
+    }
     bool stop = length == 0;
     for (bool upperList : {true, false}) {
+      const Probes& list = probes[upperList ? 0 : 1];
       const std::int32_t nearArm = upperList ? a5 : a3;
       const std::int32_t farArm = upperList ? a3 : a5;
-      for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr && !stop; q = q->mNext) {
+      for (std::size_t i = list.from; i < list.items.size() && !stop; ++i) {
         if (e.interrupted()) return false;
-        Oligo* P = q->mElement;
-        if (P->mPos >= L->mPos) break;  // the list is in position order: no later probe fits
+        Oligo* P = list.items[i];
+        if (list.ordered && P->mPos >= L->mPos) break;
         const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
                           std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
         if (!fits || !inRegion(e, U, L)) continue;
@@ -948,7 +992,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
   const std::int32_t base = (su.mParams.mMaxOligoLength + sl.mParams.mMaxOligoLength) / 2;
   // As for the triples: the outer lower primers before the upper one or beyond the longest
   // product only take their progress steps and per-pair resets, in bulk.
-  const bool window = e.pairSearchCache().usable();
+  const bool window = e.pairSearchCache().usable() && inPositionOrder(su.mPrimers) && inPositionOrder(sl.mPrimers);
   const std::int64_t maxProduct = window ? e.params().mMaxProdLen : INT64_MAX;
   const std::int64_t lowers = countOf(sl.mPrimers);
   auto passOver = [&](std::int64_t items) {
