@@ -428,6 +428,15 @@ TEST(PairSearchCache, TriplesQuadruplesAndPartnersAreThoseOfTheLiteralTests) {
   taqman.minProdLen = 80;
   taqman.maxProdLen = 180;
   expectSameDesign(letters, taqman, "taqman");
+  // Beacons: the probe lists are read from the first probe past the upper primer and its arm.
+  SearchSettings beacons = baseSettings(Method::Beacons);
+  beacons.minProdLen = 80;
+  beacons.maxProdLen = 180;
+  beacons.params.mConstrBeaconProbe = true;
+  beacons.params.m5BeaconProbe = "CGCGAT";
+  beacons.params.m3BeaconProbe = "ATCGCGCG";
+  beacons.mplx.mLoopPrimersDiffRange = 30.0f;
+  expectSameDesign(exampleTemplate().substr(1230, 200), beacons, "beacons");
   expectSameDesign(exampleTemplate().substr(1000, 600), baseSettings(Method::CompatibleWithForward), "partners",
                    exampleTemplate().substr(1040, 20));
 }
@@ -484,6 +493,39 @@ TEST(PairSearchCache, ProductWindowKeepsAPrimerOfNoLettersAtTheLongestProduct) {
     if (method == Method::CompatiblePairs) {
       EXPECT_EQ(tests, 4);
     }
+  }
+}
+
+// A probe may start right after the upper primer and its near arm (the 5' arm for a probe of
+// the upper list, the 3' arm for one of the lower list): the probe lists are read from there
+// on, and a probe one letter earlier is not tried.
+TEST(PairSearchCache, ProbesAreReadFromRightAfterTheUpperPrimersArm) {
+  const std::string letters = exampleTemplate().substr(0, 400);
+  SearchSettings s = defaultSearchSettings();
+  s.method = Method::Beacons;
+  s.params.mConstrBeaconProbe = true;
+  s.params.m5BeaconProbe = "CGCGAT";
+  s.params.m3BeaconProbe = "ATCGCGCG";
+  s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = false;
+  s.mplx.m3DimLim = -1000.0f;
+  s.minProdLen = 50;
+  s.maxProdLen = 300;
+  for (bool tables : {true, false}) {
+    SearchExpert engine(letters.data(), static_cast<std::int32_t>(letters.size()), false);
+    setUpEngine(engine, s);
+    engine.pairSearchCache().mEnabled = tables;
+    engine.strand(true).mPrimers.reset(new List<Oligo*>());
+    engine.strand(true).mPrimers->append(handMadeOligo(10, 20));
+    engine.strand(false).mPrimers.reset(new List<Oligo*>());
+    engine.strand(false).mPrimers->append(handMadeOligo(120, 20));
+    engine.strand(true).mProbes.reset(new List<Oligo*>());
+    engine.strand(true).mProbes->append(handMadeOligo(35, 20));  // one letter into the 5' arm
+    engine.strand(true).mProbes->append(handMadeOligo(36, 20));
+    engine.strand(false).mProbes.reset(new List<Oligo*>());
+    engine.strand(false).mProbes->append(handMadeOligo(37, 20));  // one letter into the 3' arm
+    engine.strand(false).mProbes->append(handMadeOligo(38, 20));
+    runPairSearch(engine, nullptr);
+    EXPECT_EQ(engine.pairTests(), 2) << (tables ? "work tables" : "literal");
   }
 }
 

@@ -263,14 +263,24 @@ bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float
   return true;
 }
 
-// A dimer check that rejects with a tuple failure code.
-bool dimerStep(SearchExpert& e, std::string_view x, std::string_view y, int failure, float& penalty) {
-  const DimerCheck c = checkDimers(e, x, y);
-  if (!c.passes) {
+// A dimer check that rejects with a tuple failure code; with a cell, made once and then read
+// from the cell.
+bool dimerStep(SearchExpert& e, std::string_view x, std::string_view y, int failure, float& penalty,
+               DimerCell* cell = nullptr) {
+  DimerCell outcome;
+  if (cell != nullptr && cell->state != DimerCell::kUnknown) {
+    outcome = *cell;
+  } else {
+    const DimerCheck c = checkDimers(e, x, y);
+    outcome.state = c.passes ? DimerCell::kPasses : DimerCell::kFails;
+    outcome.penalty = c.penalty;
+    if (cell != nullptr) *cell = outcome;
+  }
+  if (outcome.state == DimerCell::kFails) {
     e.pairSearch().mTupleFailure = failure;
     return false;
   }
-  penalty = c.penalty;
+  penalty = outcome.penalty;
   return true;
 }
 
@@ -791,7 +801,7 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
 }
 
 bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
-                     std::int32_t length) {
+                     std::int32_t length, DimerCell* upperCell, DimerCell* lowerCell) {
   Oligo* probe = upperProbe != nullptr ? upperProbe : lowerProbe;
   if (upper == nullptr || lower == nullptr || probe == nullptr) return false;
   const bool probeIsUpper = upperProbe != nullptr;
@@ -835,11 +845,13 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   const std::string_view upperText = upperTextBuffer.view();
   const OligoTextBuffer lowerTextBuffer(e, *lower, false);
   const std::string_view lowerText = lowerTextBuffer.view();
-  const std::string text = probeText(e, *probe, probeIsUpper);
+  // The probe's text is needed only for a check its cell does not hold.
+  auto known = [](const DimerCell* cell) { return cell != nullptr && cell->state != DimerCell::kUnknown; };
+  const std::string text = known(upperCell) && known(lowerCell) ? std::string() : probeText(e, *probe, probeIsUpper);
   float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
   if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty) ||
-      !dimerStep(e, upperText, text, TupleFailure::kUpperPrimerProbe, upperPenalty) ||
-      !dimerStep(e, lowerText, text, TupleFailure::kLowerPrimerProbe, lowerPenalty))
+      !dimerStep(e, upperText, text, TupleFailure::kUpperPrimerProbe, upperPenalty, upperCell) ||
+      !dimerStep(e, lowerText, text, TupleFailure::kLowerPrimerProbe, lowerPenalty, lowerCell))
     return false;
   score -= noted(terms, PenaltyName::kDimers,
                  cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs));

@@ -81,6 +81,14 @@ struct DimerCheck {
   float penalty = 0.0f;    // uncapped dimer penalty (pairDimerPenalty)
 };
 
+// What a dimer check of two oligos came to, kept by an enumeration that meets the same two
+// again (a primer and a probe of many triples).
+struct DimerCell {
+  enum State : std::uint8_t { kUnknown, kPasses, kFails };
+  State state = kUnknown;
+  float penalty = 0.0f;
+};
+
 // The dimers of x (top) with y (bottom) at the search temperature; `passes` compares m with
 // m3DimLim of the multiplex parameters.
 DimerCheck checkDimers(const SearchExpert& e, std::string_view x, std::string_view y);
@@ -114,9 +122,11 @@ float loopPrimersPenalty(const SearchParameters& p, float d);
 bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length);
 // The saved oligo is the upper primer (candidate from the lower list) or the lower one.
 bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std::int32_t length);
-// Exactly one of the two probes is given: from the upper or from the lower probe list.
+// Exactly one of the two probes is given: from the upper or from the lower probe list. The
+// cells, when given, hold the dimer checks of the probe with the upper and with the lower
+// primer (read when known, else filled).
 bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
-                     std::int32_t length);
+                     std::int32_t length, DimerCell* upperCell = nullptr, DimerCell* lowerCell = nullptr);
 bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length);
 bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, std::int32_t length);
 bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,

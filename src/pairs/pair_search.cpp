@@ -894,30 +894,73 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
     std::vector<Oligo*> items;
     bool ordered = true;
     std::size_t from = 0;  // the first probe that can follow the current upper primer
+    // With the work tables and both primer lists in position order as well: the dimer checks
+    // of each probe with the current upper primer (valid where the stamp is the upper
+    // primer's number), and with each lower primer met, over the probes that can lie
+    // between it and an upper primer of the window (from `first` on).
+    std::vector<std::uint32_t> stamps;
+    std::vector<DimerCell> withUpper;
   } probes[2];
+  struct LowerCells {
+    std::size_t first[2] = {0, 0};
+    std::vector<DimerCell> cells[2];
+  };
+  const bool window = e.pairSearchCache().usable() && inPositionOrder(su.mPrimers) && inPositionOrder(sl.mPrimers);
+  const std::int64_t maxProduct = p.mMaxProdLen;
   for (bool upperList : {true, false}) {
     Probes& list = probes[upperList ? 0 : 1];
     for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr; q = q->mNext)
       list.items.push_back(q->mElement);
     list.ordered = inPositionOrder(upperList ? su.mProbes : sl.mProbes);
+    if (window && list.ordered) {
+      list.stamps.assign(list.items.size(), 0);
+      list.withUpper.resize(list.items.size());
+    }
   }
+  // The first probe of a list at or after a position.
+  auto firstAt = [](const Probes& list, std::int64_t position) {
+    return static_cast<std::size_t>(
+        std::partition_point(list.items.begin(), list.items.end(),
+                             [position](const Oligo* P) { return P->mPos < position; }) -
+        list.items.begin());
+  };
+  std::unordered_map<const Oligo*, LowerCells> lowerCells;
+  std::deque<const Oligo*> lowersMet;  // in the order their cells were made
+  std::uint32_t upperNumber = 0;
   const Oligo* currentUpper = nullptr;
   const bool finished = forEachPrimerPair(e, progress, [&](Oligo* U, Oligo* L, std::int32_t length) {
     if (U != currentUpper) {
       currentUpper = U;
+      ++upperNumber;
       for (bool upperList : {true, false}) {
         Probes& list = probes[upperList ? 0 : 1];
-        if (!list.ordered) continue;
-        const std::int64_t earliest = std::int64_t{U->mPos} + U->mLength + (upperList ? a5 : a3);
-        list.from = static_cast<std::size_t>(
-            std::partition_point(list.items.begin(), list.items.end(),
-                                 [earliest](const Oligo* P) { return P->mPos < earliest; }) -
-            list.items.begin());
+        if (list.ordered) list.from = firstAt(list, std::int64_t{U->mPos} + U->mLength + (upperList ? a5 : a3));
+      }
+      // A lower primer before this upper primer pairs with no later one.
+      if (window) {
+        while (!lowersMet.empty() && lowersMet.front()->mPos < U->mPos) {
+          lowerCells.erase(lowersMet.front());
+          lowersMet.pop_front();
+        }
       }
     }
     bool stop = length == 0;
+    LowerCells* withLower = nullptr;
+    if (window && !stop) {
+      auto [it, made] = lowerCells.try_emplace(L);
+      withLower = &it->second;
+      if (made) {
+        lowersMet.push_back(L);
+        for (int k = 0; k < 2; ++k) {
+          if (probes[k].withUpper.empty()) continue;
+          withLower->first[k] = firstAt(probes[k], std::int64_t{L->mPos} - maxProduct);
+          withLower->cells[k].resize(firstAt(probes[k], L->mPos) - withLower->first[k]);
+        }
+      }
+    }
     for (bool upperList : {true, false}) {
-      const Probes& list = probes[upperList ? 0 : 1];
+      Probes& list = probes[upperList ? 0 : 1];
+      const int k = upperList ? 0 : 1;
       const std::int32_t nearArm = upperList ? a5 : a3;
       const std::int32_t farArm = upperList ? a3 : a5;
       for (std::size_t i = list.from; i < list.items.size() && !stop; ++i) {
@@ -927,7 +970,18 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
         const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
                           std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
         if (!fits || !inRegion(e, U, L)) continue;
-        probeTripleTest(e, U, L, upperList ? P : nullptr, upperList ? nullptr : P, length);
+        DimerCell* upperCell = nullptr;
+        DimerCell* lowerCell = nullptr;
+        if (withLower != nullptr && !list.withUpper.empty()) {
+          if (list.stamps[i] != upperNumber) {
+            list.stamps[i] = upperNumber;
+            list.withUpper[i] = DimerCell();
+          }
+          upperCell = &list.withUpper[i];
+          const std::size_t at = i - withLower->first[k];
+          if (i >= withLower->first[k] && at < withLower->cells[k].size()) lowerCell = &withLower->cells[k][at];
+        }
+        probeTripleTest(e, U, L, upperList ? P : nullptr, upperList ? nullptr : P, length, upperCell, lowerCell);
         stop = ps.mStopInner || ps.mTupleFailure == TupleFailure::kPrimerPair;
       }
     }
