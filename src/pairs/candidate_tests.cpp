@@ -287,12 +287,12 @@ bool dimerStep(SearchExpert& e, std::string_view x, std::string_view y, int fail
 // The same, computed once per cache lifetime: a cached value that is not negative is used
 // as it is; a positive new penalty is kept.
 bool cachedDimerStep(SearchExpert& e, float& cache, std::string_view x, std::string_view y, int failure,
-                     float& penalty) {
+                     float& penalty, DimerCell* cell = nullptr) {
   if (!(cache < 0.0f)) {
     penalty = cache;
     return true;
   }
-  if (!dimerStep(e, x, y, failure, penalty)) return false;
+  if (!dimerStep(e, x, y, failure, penalty, cell)) return false;
   if (penalty > 0.0f) cache = penalty;
   return true;
 }
@@ -801,7 +801,7 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
 }
 
 bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
-                     std::int32_t length, DimerCell* upperCell, DimerCell* lowerCell) {
+                     std::int32_t length, const TripleDimerCells& cells) {
   Oligo* probe = upperProbe != nullptr ? upperProbe : lowerProbe;
   if (upper == nullptr || lower == nullptr || probe == nullptr) return false;
   const bool probeIsUpper = upperProbe != nullptr;
@@ -847,11 +847,13 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   const std::string_view lowerText = lowerTextBuffer.view();
   // The probe's text is needed only for a check its cell does not hold.
   auto known = [](const DimerCell* cell) { return cell != nullptr && cell->state != DimerCell::kUnknown; };
-  const std::string text = known(upperCell) && known(lowerCell) ? std::string() : probeText(e, *probe, probeIsUpper);
+  const std::string text =
+      known(cells.upperProbe) && known(cells.lowerProbe) ? std::string() : probeText(e, *probe, probeIsUpper);
   float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
-  if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty) ||
-      !dimerStep(e, upperText, text, TupleFailure::kUpperPrimerProbe, upperPenalty, upperCell) ||
-      !dimerStep(e, lowerText, text, TupleFailure::kLowerPrimerProbe, lowerPenalty, lowerCell))
+  if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty,
+                       cells.primers) ||
+      !dimerStep(e, upperText, text, TupleFailure::kUpperPrimerProbe, upperPenalty, cells.upperProbe) ||
+      !dimerStep(e, lowerText, text, TupleFailure::kLowerPrimerProbe, lowerPenalty, cells.lowerProbe))
     return false;
   score -= noted(terms, PenaltyName::kDimers,
                  cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs));

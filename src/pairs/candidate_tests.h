@@ -123,10 +123,15 @@ bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length);
 // The saved oligo is the upper primer (candidate from the lower list) or the lower one.
 bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std::int32_t length);
 // Exactly one of the two probes is given: from the upper or from the lower probe list. The
-// cells, when given, hold the dimer checks of the probe with the upper and with the lower
-// primer (read when known, else filled).
+// cells, when given, hold the dimer checks of the two primers and of the probe with the upper
+// and with the lower primer (read when known, else filled).
+struct TripleDimerCells {
+  DimerCell* primers = nullptr;
+  DimerCell* upperProbe = nullptr;
+  DimerCell* lowerProbe = nullptr;
+};
 bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
-                     std::int32_t length, DimerCell* upperCell = nullptr, DimerCell* lowerCell = nullptr);
+                     std::int32_t length, const TripleDimerCells& cells = {});
 bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length);
 bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, std::int32_t length);
 bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,

@@ -945,6 +945,7 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
       }
     }
     bool stop = length == 0;
+    DimerCell primers;  // the primer pair's own check, the same for every probe
     LowerCells* withLower = nullptr;
     if (window && !stop) {
       auto [it, made] = lowerCells.try_emplace(L);
@@ -970,18 +971,20 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
         const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
                           std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
         if (!fits || !inRegion(e, U, L)) continue;
-        DimerCell* upperCell = nullptr;
-        DimerCell* lowerCell = nullptr;
-        if (withLower != nullptr && !list.withUpper.empty()) {
-          if (list.stamps[i] != upperNumber) {
-            list.stamps[i] = upperNumber;
-            list.withUpper[i] = DimerCell();
+        TripleDimerCells cells;
+        if (withLower != nullptr) {
+          cells.primers = &primers;
+          if (!list.withUpper.empty()) {
+            if (list.stamps[i] != upperNumber) {
+              list.stamps[i] = upperNumber;
+              list.withUpper[i] = DimerCell();
+            }
+            cells.upperProbe = &list.withUpper[i];
+            const std::size_t at = i - withLower->first[k];
+            if (i >= withLower->first[k] && at < withLower->cells[k].size()) cells.lowerProbe = &withLower->cells[k][at];
           }
-          upperCell = &list.withUpper[i];
-          const std::size_t at = i - withLower->first[k];
-          if (i >= withLower->first[k] && at < withLower->cells[k].size()) lowerCell = &withLower->cells[k][at];
         }
-        probeTripleTest(e, U, L, upperList ? P : nullptr, upperList ? nullptr : P, length, upperCell, lowerCell);
+        probeTripleTest(e, U, L, upperList ? P : nullptr, upperList ? nullptr : P, length, cells);
         stop = ps.mStopInner || ps.mTupleFailure == TupleFailure::kPrimerPair;
       }
     }
