@@ -30,6 +30,7 @@ void PairSearchCache::open(const char* sequence, std::int32_t length, std::span<
 
 void PairSearchCache::close() {
   mOpen = false;
+  mDimers = {};
   mGCBefore.clear();
   mLoopsIndexed = false;
   mLoopsByPos.clear();

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "template/lazy_template_loops.h"
@@ -78,6 +79,29 @@ struct PairSearchCache {
   // The lowest score in the result list, when known (cleared whenever the list may change).
   bool mMinKnown = false;
   std::int16_t mMinScore = 0;
+
+  // The nested search's dimer checks made so far, by the two oligos and the forms of their
+  // texts (a primer's as an upper or a lower primer): each outer and inner primer meets the
+  // same partners again and again. Entries: passes (1) or fails (0), and the penalty. Oligos
+  // stay in place while a search is open; the table starts afresh past kMaxDimers entries.
+  struct DimerKey {
+    const void* a = nullptr;
+    const void* b = nullptr;
+    std::uint32_t forms = 0;
+    bool operator==(const DimerKey&) const = default;
+  };
+  struct DimerKeyHash {
+    std::size_t operator()(const DimerKey& k) const {
+      const auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
+      return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^ ((y * 0xC2B2AE3D27D4EB4Full) >> 7) ^ k.forms);
+    }
+  };
+  struct DimerEntry {
+    bool passes = false;
+    float penalty = 0.0f;
+  };
+  std::unordered_map<DimerKey, DimerEntry, DimerKeyHash> mDimers;
+  static constexpr std::size_t kMaxDimers = std::size_t{1} << 20;
 
   bool usable() const { return mOpen && mEnabled; }
 
