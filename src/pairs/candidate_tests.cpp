@@ -297,28 +297,13 @@ bool cachedDimerStep(SearchExpert& e, float& cache, std::string_view x, std::str
   return true;
 }
 
-// A dimer check of two list primers in the nested search: with the work tables, made once per
-// search (x is a's text as an upper primer when aUpper, else as a lower one; y is b's). The
-// cell is filled from the table, or filled and entered.
-DimerCell* nestedDimerCell(SearchExpert& e, DimerCell& cell, const Oligo* a, bool aUpper, const Oligo* b, bool bUpper) {
+// The nested search's cell for a dimer check of two list primers (x is a's text as an upper
+// primer when aUpper, else as a lower one; y is b's): with the work tables, kept for the
+// search; without them none.
+DimerCell* nestedDimerCell(SearchExpert& e, const Oligo* a, bool aUpper, const Oligo* b, bool bUpper) {
   PairSearchCache& cache = e.pairSearchCache();
   if (!cache.usable()) return nullptr;
-  const PairSearchCache::DimerKey key{a, b, (aUpper ? 2u : 0u) | (bUpper ? 1u : 0u)};
-  if (const auto known = cache.mDimers.find(key); known != cache.mDimers.end()) {
-    cell.state = known->second.passes ? DimerCell::kPasses : DimerCell::kFails;
-    cell.penalty = known->second.penalty;
-  }
-  return &cell;
-}
-
-// Enters a cell the check filled (a new one) into the nested search's table.
-void keepNestedDimer(SearchExpert& e, const DimerCell* cell, const Oligo* a, bool aUpper, const Oligo* b, bool bUpper,
-                     bool wasKnown) {
-  if (cell == nullptr || wasKnown || cell->state == DimerCell::kUnknown) return;
-  PairSearchCache& cache = e.pairSearchCache();
-  if (cache.mDimers.size() >= PairSearchCache::kMaxDimers) cache.mDimers.clear();
-  cache.mDimers.emplace(PairSearchCache::DimerKey{a, b, (aUpper ? 2u : 0u) | (bUpper ? 1u : 0u)},
-                        PairSearchCache::DimerEntry{cell->state == DimerCell::kPasses, cell->penalty});
+  return &cache.mDimers[PairSearchCache::DimerKey{a, b, (aUpper ? 2u : 0u) | (bUpper ? 1u : 0u)}];
 }
 
 // The GC terms of one product (low and high).
@@ -1004,32 +989,23 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
   const OligoTextBuffer l2Buffer(e, *innerLower, false);
   const std::string_view l2 = l2Buffer.view();
   float pen6 = 0.0f, pen5 = 0.0f, pen4 = 0.0f, pen2 = 0.0f, pen3 = 0.0f, pen1 = 0.0f;
-  // The six checks, each of two primers in their roles (with the work tables, made once).
-  struct Check {
-    const Oligo* a;
-    bool aUpper;
-    const Oligo* b;
-    bool bUpper;
-    DimerCell cell;
-    DimerCell* use = nullptr;
-    bool known = false;
-  };
-  Check checks[6] = {{upper, true, lower, false, {}},          {upper, true, innerUpper, true, {}},
-                     {upper, true, innerLower, false, {}},     {lower, false, innerLower, false, {}},
-                     {lower, false, innerUpper, true, {}},     {innerLower, false, innerUpper, true, {}}};
-  for (Check& c : checks) {
-    c.use = nestedDimerCell(e, c.cell, c.a, c.aUpper, c.b, c.bUpper);
-    c.known = c.cell.state != DimerCell::kUnknown;
-  }
-  const bool passes =
-      cachedDimerStep(e, st.mPairDimerPenalty, u, l, TupleFailure::kPrimerPair, pen6, checks[0].use) &&
-      cachedDimerStep(e, st.mUpperInnerDimerPenalty, u, u2, TupleFailure::kOuterUpperInnerUpper, pen5, checks[1].use) &&
-      dimerStep(e, u, l2, TupleFailure::kOuterUpperInnerLower, pen4, checks[2].use) &&
-      dimerStep(e, l, l2, TupleFailure::kOuterLowerInnerLower, pen2, checks[3].use) &&
-      cachedDimerStep(e, st.mLowerInnerDimerPenalty, l, u2, TupleFailure::kOuterLowerInnerUpper, pen3, checks[4].use) &&
-      dimerStep(e, l2, u2, TupleFailure::kInnerLowerInnerUpper, pen1, checks[5].use);
-  for (const Check& c : checks) keepNestedDimer(e, c.use, c.a, c.aUpper, c.b, c.bUpper, c.known);
-  if (!passes) return false;
+  // Each check of two primers in their roles is made once per search (with the work tables).
+  // A cell's place holds while the table takes the six checks: it starts afresh before them.
+  PairSearchCache& cache = e.pairSearchCache();
+  if (cache.mDimers.size() + 6 > PairSearchCache::kMaxDimers) cache.mDimers.clear();
+  if (!cachedDimerStep(e, st.mPairDimerPenalty, u, l, TupleFailure::kPrimerPair, pen6,
+                       nestedDimerCell(e, upper, true, lower, false)) ||
+      !cachedDimerStep(e, st.mUpperInnerDimerPenalty, u, u2, TupleFailure::kOuterUpperInnerUpper, pen5,
+                       nestedDimerCell(e, upper, true, innerUpper, true)) ||
+      !dimerStep(e, u, l2, TupleFailure::kOuterUpperInnerLower, pen4,
+                 nestedDimerCell(e, upper, true, innerLower, false)) ||
+      !dimerStep(e, l, l2, TupleFailure::kOuterLowerInnerLower, pen2,
+                 nestedDimerCell(e, lower, false, innerLower, false)) ||
+      !cachedDimerStep(e, st.mLowerInnerDimerPenalty, l, u2, TupleFailure::kOuterLowerInnerUpper, pen3,
+                       nestedDimerCell(e, lower, false, innerUpper, true)) ||
+      !dimerStep(e, l2, u2, TupleFailure::kInnerLowerInnerUpper, pen1,
+                 nestedDimerCell(e, innerLower, false, innerUpper, true)))
+    return false;
   score -= noted(terms, PenaltyName::kDimers,
                  cappedTerm(std::max({pen6, pen5, pen4, pen2, pen3, pen1}), p.mMaxPenalty_3Dimer_Pairs));
   countSetTest(e, SetTest::Compatibility);

@@ -81,14 +81,6 @@ struct DimerCheck {
   float penalty = 0.0f;    // uncapped dimer penalty (pairDimerPenalty)
 };
 
-// What a dimer check of two oligos came to, kept by an enumeration that meets the same two
-// again (a primer and a probe of many triples).
-struct DimerCell {
-  enum State : std::uint8_t { kUnknown, kPasses, kFails };
-  State state = kUnknown;
-  float penalty = 0.0f;
-};
-
 // The dimers of x (top) with y (bottom) at the search temperature; `passes` compares m with
 // m3DimLim of the multiplex parameters.
 DimerCheck checkDimers(const SearchExpert& e, std::string_view x, std::string_view y);

@@ -32,13 +32,22 @@ std::int32_t setCount(const SearchExpert& e) { return e.sets() ? e.sets()->count
 // Whether the list's oligos come in position order (a missing list does). The oligo search
 // and the imports leave them so; a list the application sets keeps the application's order,
 // and the enumerations then visit every combination instead of a window of positions.
-bool inPositionOrder(const OwnedList<Oligo*>& list) {
+bool inPositionOrder(const List<Oligo*>& list) {
   const Oligo* previous = nullptr;
-  for (const Node* n = headOf(list); n != nullptr; n = n->mNext) {
+  for (const Node* n = list.head(); n != nullptr; n = n->mNext) {
     if (previous != nullptr && n->mElement->mPos < previous->mPos) return false;
     previous = n->mElement;
   }
   return true;
+}
+bool inPositionOrder(const OwnedList<Oligo*>& list) { return !list || inPositionOrder(*list); }
+
+// Whether the triple and nested enumerations look only at the lower primers from an upper
+// primer's position to the longest product: with the work tables, and both primer lists in
+// position order.
+bool primerWindow(SearchExpert& e) {
+  return e.pairSearchCache().usable() && inPositionOrder(e.strand(true).mPrimers) &&
+         inPositionOrder(e.strand(false).mPrimers);
 }
 
 // Progress of an enumeration: 1000 / N per outer item, a report every 10 items, the number
@@ -113,15 +122,7 @@ class HopelessPairs {
     for (const Node* n = lowers.head(); n != nullptr; n = n->mNext) mLowers.push_back(n->mElement);
     // The windows below slide with the upper primers' positions over lower primers in
     // position order.
-    auto sorted = [](const List<Oligo*>& list) {
-      const Oligo* previous = nullptr;
-      for (const Node* n = list.head(); n != nullptr; n = n->mNext) {
-        if (previous != nullptr && n->mElement->mPos < previous->mPos) return false;
-        previous = n->mElement;
-      }
-      return true;
-    };
-    if (!sorted(uppers) || !sorted(lowers)) return;
+    if (!inPositionOrder(uppers) || !inPositionOrder(lowers)) return;
     mLazy = cache.mLazyLoops;
     mLimit = e.mplxParams().mTemplateLoopDGLim;
     mLoopsOn = e.subsearchOn(Subsearch::HighSecondaryStructureRegions);
@@ -821,8 +822,7 @@ template <typename Test>
 bool forEachPrimerPair(SearchExpert& e, PairProgress& progress, Test test) {
   PairSearchState& ps = e.pairSearch();
   // (Without the work tables every pair is visited, as the reference for the tests.)
-  const bool window = e.pairSearchCache().usable() && inPositionOrder(e.strand(true).mPrimers) &&
-                      inPositionOrder(e.strand(false).mPrimers);
+  const bool window = primerWindow(e);
   const std::int64_t maxProduct = window ? e.params().mMaxProdLen : INT64_MAX;
   const std::int64_t lowers = countOf(e.strand(false).mPrimers);
   // With both lists in position order. A lower primer before the upper one fails the
@@ -898,24 +898,24 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
     // of each probe with the current upper primer (valid where the stamp is the upper
     // primer's number), and with each lower primer met, over the probes that can lie
     // between it and an upper primer of the window (from `first` on).
-    std::vector<std::uint32_t> stamps;
-    std::vector<DimerCell> withUpper;
+    struct UpperCell {
+      std::uint32_t stamp = 0;
+      DimerCell cell;
+    };
+    std::vector<UpperCell> withUpper;
   } probes[2];
   struct LowerCells {
     std::size_t first[2] = {0, 0};
     std::vector<DimerCell> cells[2];
   };
-  const bool window = e.pairSearchCache().usable() && inPositionOrder(su.mPrimers) && inPositionOrder(sl.mPrimers);
+  const bool window = primerWindow(e);  // as the enumeration below has it
   const std::int64_t maxProduct = p.mMaxProdLen;
   for (bool upperList : {true, false}) {
     Probes& list = probes[upperList ? 0 : 1];
     for (Node* q = headOf(upperList ? su.mProbes : sl.mProbes); q != nullptr; q = q->mNext)
       list.items.push_back(q->mElement);
     list.ordered = inPositionOrder(upperList ? su.mProbes : sl.mProbes);
-    if (window && list.ordered) {
-      list.stamps.assign(list.items.size(), 0);
-      list.withUpper.resize(list.items.size());
-    }
+    if (window && list.ordered) list.withUpper.resize(list.items.size());
   }
   // The first probe of a list at or after a position.
   auto firstAt = [](const Probes& list, std::int64_t position) {
@@ -960,8 +960,8 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
       }
     }
     for (bool upperList : {true, false}) {
-      Probes& list = probes[upperList ? 0 : 1];
       const int k = upperList ? 0 : 1;
+      Probes& list = probes[k];
       const std::int32_t nearArm = upperList ? a5 : a3;
       const std::int32_t farArm = upperList ? a3 : a5;
       for (std::size_t i = list.from; i < list.items.size() && !stop; ++i) {
@@ -975,11 +975,9 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
         if (withLower != nullptr) {
           cells.primers = &primers;
           if (!list.withUpper.empty()) {
-            if (list.stamps[i] != upperNumber) {
-              list.stamps[i] = upperNumber;
-              list.withUpper[i] = DimerCell();
-            }
-            cells.upperProbe = &list.withUpper[i];
+            Probes::UpperCell& withUpper = list.withUpper[i];
+            if (withUpper.stamp != upperNumber) withUpper = {upperNumber, DimerCell()};
+            cells.upperProbe = &withUpper.cell;
             const std::size_t at = i - withLower->first[k];
             if (i >= withLower->first[k] && at < withLower->cells[k].size()) cells.lowerProbe = &withLower->cells[k][at];
           }
@@ -1049,7 +1047,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
   const std::int32_t base = (su.mParams.mMaxOligoLength + sl.mParams.mMaxOligoLength) / 2;
   // As for the triples: the outer lower primers before the upper one or beyond the longest
   // product only take their progress steps and per-pair resets, in bulk.
-  const bool window = e.pairSearchCache().usable() && inPositionOrder(su.mPrimers) && inPositionOrder(sl.mPrimers);
+  const bool window = primerWindow(e);
   const std::int64_t maxProduct = window ? e.params().mMaxProdLen : INT64_MAX;
   const std::int64_t lowers = countOf(sl.mPrimers);
   auto passOver = [&](std::int64_t items) {

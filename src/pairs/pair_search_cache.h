@@ -26,6 +26,14 @@ namespace tavrel {
 
 class Oligo;
 
+// What a dimer check of two oligos came to, kept by an enumeration that meets the same two
+// again (a primer and a probe of many triples).
+struct DimerCell {
+  enum State : std::uint8_t { kUnknown, kPasses, kFails };
+  State state = kUnknown;
+  float penalty = 0.0f;
+};
+
 // A pair handed to the result list by the pair test, with its place in the enumeration.
 struct PairAdmission {
   const Oligo* upper = nullptr;
@@ -80,10 +88,10 @@ struct PairSearchCache {
   bool mMinKnown = false;
   std::int16_t mMinScore = 0;
 
-  // The nested search's dimer checks made so far, by the two oligos and the forms of their
-  // texts (a primer's as an upper or a lower primer): each outer and inner primer meets the
-  // same partners again and again. Entries: passes (1) or fails (0), and the penalty. Oligos
-  // stay in place while a search is open; the table starts afresh past kMaxDimers entries.
+  // The nested search's dimer checks, by the two oligos and the forms of their texts (a
+  // primer's as an upper or a lower primer): each outer and inner primer meets the same
+  // partners again and again. A check not yet made is an unknown cell. Oligos stay in place
+  // while a search is open; the table starts afresh past kMaxDimers entries.
   struct DimerKey {
     const void* a = nullptr;
     const void* b = nullptr;
@@ -96,11 +104,7 @@ struct PairSearchCache {
       return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^ ((y * 0xC2B2AE3D27D4EB4Full) >> 7) ^ k.forms);
     }
   };
-  struct DimerEntry {
-    bool passes = false;
-    float penalty = 0.0f;
-  };
-  std::unordered_map<DimerKey, DimerEntry, DimerKeyHash> mDimers;
+  std::unordered_map<DimerKey, DimerCell, DimerKeyHash> mDimers;
   static constexpr std::size_t kMaxDimers = std::size_t{1} << 20;
 
   bool usable() const { return mOpen && mEnabled; }
