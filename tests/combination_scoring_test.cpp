@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chem/nucleotides.h"
@@ -93,7 +94,7 @@ TEST(CombinationScoring, ScoreIsTheMeanLessItsTermsRoundedHalfAway) {
   const float tmTerm = tmDiffPenalty(x.engine.params(), tmU, tmL);
   float recorded = 0.0f;
   for (const PenaltyTerm& t : b.terms)
-    if (t.name == PenaltyName::kTmDiff) recorded = t.value;
+    if (std::string_view(t.name) == PenaltyName::kTmDiff) recorded = t.value;
   EXPECT_EQ(recorded, tmTerm);
 }
 
@@ -109,13 +110,13 @@ TEST(CombinationScoring, LargeDimerPenaltyStopsAtZeroBeforeLaterTerms) {
   PenaltyBreakdown b;
   EXPECT_EQ(pairScore(x.engine, u, l, &b), 0.0f);
   ASSERT_FALSE(b.terms.empty());
-  EXPECT_EQ(b.terms.back().name, PenaltyName::kDimers);
+  EXPECT_STREQ(b.terms.back().name, PenaltyName::kDimers);
   EXPECT_GT(b.terms.back().value, 60.0f);
   // The same primers with high scores go on to the GC stage.
   PenaltyBreakdown high;
   EXPECT_GE(pairScore(x.engine, {u.text, u.pos, 30000}, {l.text, l.pos, 30000}, &high), 0.0f);
   ASSERT_GE(high.terms.size(), 2u);
-  EXPECT_EQ(high.terms.back().name, PenaltyName::kGCHigh);
+  EXPECT_STREQ(high.terms.back().name, PenaltyName::kGCHigh);
 }
 
 TEST(CombinationScoring, TripleFollowsTheSearchMethod) {
@@ -253,7 +254,8 @@ TEST(CombinationScoring, LeavesResultsAndCountersAloneAndNeverRejectsForALoop) {
   const ScoredOligo l = o.make(x.site(950, 20, false), 950, 900);
   PenaltyBreakdown b;
   EXPECT_GT(pairScore(x.engine, u, l, &b), 0.0f);
-  EXPECT_EQ(b.terms.at(0).name, PenaltyName::kTemplateLoops);
+  ASSERT_FALSE(b.terms.empty());
+  EXPECT_STREQ(b.terms.begin()->name, PenaltyName::kTemplateLoops);
   tripleScore(x.engine, u, l, o.make(x.site(500, 24, true), 500, 900), true);
   quadrupleScore(x.engine, u, l, o.make(x.site(50, 20, true), 50, 900), o.make(x.site(900, 20, false), 900, 900));
 
@@ -265,12 +267,21 @@ TEST(CombinationScoring, LeavesResultsAndCountersAloneAndNeverRejectsForALoop) {
 }
 
 // The terms the pair search records for its results add up to their scores.
+// Also with the rules that keep oligos apart and a short list, where results are written
+// over in place, displaced and brought back, and the log is pruned many times.
 TEST(PenaltyLog, AdmittedResultsCarryTheTermsOfTheirScores) {
-  for (Method method : {Method::CompatiblePairs, Method::TaqMan, Method::NestedPrimers}) {
+  for (Method method : {Method::CompatiblePairs, Method::TaqMan, Method::NestedPrimers})
+  for (bool apart : {false, true}) {
     SCOPED_TRACE(static_cast<int>(method));
+    SCOPED_TRACE(apart);
     Engine x(method == Method::NestedPrimers ? 600 : 1000, method);
     x.settings.params.mPenalize = true;
     x.settings.params.mPenalizeTm = true;
+    if (apart) {
+      x.settings.params.mNoOverlappingOligos = true;
+      x.settings.params.mAllowOnlyOne = true;
+      x.settings.params.mMaxPair = 5;
+    }
     x.settings.strand.mMinOligoLength = 20;
     x.settings.strand.mMaxOligoLength = 22;
     // Short lists keep the nested search quick.
@@ -310,6 +321,57 @@ TEST(PenaltyLog, AdmittedResultsCarryTheTermsOfTheirScores) {
   const auto* first = asPair(quiet.engine.sets()->head()->mElement);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(quiet.engine.penaltyLog().find({first->mUpper, first->mLower, nullptr, nullptr}), nullptr);
+}
+
+// The log keeps the latest breakdown of each combination, and a pruning keeps exactly the
+// combinations asked for, however often it runs.
+TEST(PenaltyLog, PruningKeepsTheLatestTermsOfTheCombinationsAsked) {
+  std::vector<Oligo> oligos(64);
+  auto key = [&](int i) { return PenaltyLog::Key{&oligos[i % 64], &oligos[(i / 64) % 64], nullptr, nullptr}; };
+  auto terms = [](float start) {
+    PenaltyBreakdown b;
+    b.start = start;
+    b.add(PenaltyName::kGap, 1.0f);
+    return b;
+  };
+  PenaltyLog log;
+  log.record(key(0), terms(1.0f));
+  EXPECT_EQ(log.find(key(0)), nullptr);  // off: nothing kept
+  log.enable(true);
+  int prunings = 0;
+  for (int i = 0; i < 40000; ++i) {
+    log.record(key(i % 4000), terms(static_cast<float>(i)));
+    if (log.wantsPruning()) {
+      ++prunings;
+      log.retain([&](const PenaltyLog::Key& k) { return k[0] == &oligos[0] || k[0] == &oligos[1]; });
+    }
+  }
+  EXPECT_GE(prunings, 3);
+  for (int k : {0, 1, 64, 65, 3905}) {
+    const PenaltyBreakdown* b = log.find(key(k));
+    ASSERT_NE(b, nullptr) << k;
+    EXPECT_EQ(b->start, static_cast<float>(36000 + k)) << k;  // the last of its ten records
+    ASSERT_EQ(b->terms.size(), 1u);
+    EXPECT_STREQ(b->terms.begin()->name, PenaltyName::kGap);
+  }
+  log.retain([](const PenaltyLog::Key&) { return false; });
+  EXPECT_EQ(log.find(key(0)), nullptr);
+  EXPECT_FALSE(log.wantsPruning());
+}
+
+// A name noted twice adds to its first entry; a term that did not lower the score is left out.
+TEST(PenaltyLog, ABreakdownAddsRepeatedNamesAndSkipsTermsThatDoNotLower) {
+  PenaltyBreakdown b;
+  b.add(PenaltyName::kGap, 2.0f);
+  b.add(PenaltyName::kDimers, 0.0f);
+  b.add(PenaltyName::kPrimerProbeTm, 1.5f);
+  b.add(std::string(PenaltyName::kGap).c_str(), 0.5f);  // the same name at another address
+  b.add(PenaltyName::kPrimerProbeTm, -1.0f);
+  ASSERT_EQ(b.terms.size(), 2u);
+  EXPECT_STREQ(b.terms.begin()->name, PenaltyName::kGap);
+  EXPECT_EQ(b.terms.begin()->value, 2.5f);
+  EXPECT_STREQ(b.terms.back().name, PenaltyName::kPrimerProbeTm);
+  EXPECT_EQ(b.total(), 4.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "chem/duplex.h"
 #include "chem/nucleotides.h"
@@ -212,12 +213,14 @@ PenaltyLog::Key penaltyKeyOf(const Set* s) {
   return {};
 }
 
-// Keeps the terms of a scored combination, whether or not it entered the list (a better
-// score replacing an entry in place answers false); now and then drops the combinations
-// that are neither a result nor waiting to come back.
+// Keeps the terms of a scored combination that the list stored: admitted, or written over
+// an entry with the same primers (which answers false). A combination left out can only
+// become a result by being scored again, so its terms are not kept. Now and then drops the
+// combinations that are neither a result nor waiting to come back.
 bool recorded(SearchExpert& e, bool admitted, const PenaltyBreakdown* terms, const Oligo* u, const Oligo* l,
               const Oligo* pu, const Oligo* pl) {
   if (terms == nullptr) return admitted;
+  if (!admitted && !std::exchange(e.pairSearch().mStoredInPlace, false)) return admitted;
   PenaltyLog& log = e.penaltyLog();
   log.record({u, l, pu, pl}, *terms);
   if (log.wantsPruning()) {

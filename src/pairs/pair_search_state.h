@@ -80,6 +80,9 @@ struct PairSearchState {
   bool mStopInner = false;
   // Which dimer check rejected the last triple or quadruple (TupleFailure codes, 0 none).
   int mTupleFailure = TupleFailure::kNone;
+  // Whether the last addPair, addTriple or addQuadruple stored its combination over an entry
+  // with the same primers (it then answers false, as for a combination left out).
+  bool mStoredInPlace = false;
   // Dimer penalties cached for the current primer pair, and for the outer upper and the
   // outer lower primer with the current inner upper one; negative = not computed yet.
   float mPairDimerPenalty = -1.0f;

@@ -12,9 +12,10 @@
 
 #include <array>
 #include <cstddef>
-#include <iterator>
-#include <map>
+#include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -36,8 +37,39 @@ inline constexpr const char* kLoopPrimersTm = "loop_primers_Tm";
 }  // namespace PenaltyName
 
 struct PenaltyTerm {
-  std::string name;
+  // One of the names above (a static string).
+  const char* name = "";
   float value = 0.0f;
+};
+
+// The terms of one breakdown, in the order they were first noted. The scorers use the ten
+// names above and note a name twice only to add to it, so the list never holds more than
+// ten; it lives inline, so that a test can fill one per scored combination without
+// allocating.
+class PenaltyTermList {
+ public:
+  static constexpr std::size_t kCapacity = 10;
+
+  bool empty() const { return mCount == 0; }
+  std::size_t size() const { return mCount; }
+  const PenaltyTerm* begin() const { return mItems.data(); }
+  const PenaltyTerm* end() const { return mItems.data() + mCount; }
+  PenaltyTerm* begin() { return mItems.data(); }
+  PenaltyTerm* end() { return mItems.data() + mCount; }
+  const PenaltyTerm& back() const { return mItems[mCount - 1]; }
+  // Appends a term; a name beyond the capacity (none of the names above) is added to the
+  // last term instead, so that the total stays the score's.
+  void push_back(const PenaltyTerm& t) {
+    if (mCount < kCapacity) {
+      mItems[mCount++] = t;
+    } else {
+      mItems[kCapacity - 1].value += t.value;
+    }
+  }
+
+ private:
+  std::array<PenaltyTerm, kCapacity> mItems{};
+  std::size_t mCount = 0;
 };
 
 struct PenaltyBreakdown {
@@ -45,7 +77,7 @@ struct PenaltyBreakdown {
   float start = 0.0f;
   // The terms that lowered the score; a name given twice (two gaps, two primers against a
   // probe) adds to its first entry.
-  std::vector<PenaltyTerm> terms;
+  PenaltyTermList terms;
   // Why a scorer answered 0 without weighing the terms ("" when it did not): overlapping
   // oligos, oligos in the wrong order, a method without probes, ...
   std::string cutOff;
@@ -54,7 +86,7 @@ struct PenaltyBreakdown {
   void add(const char* name, float value) {
     if (!(value > 0.0f)) return;
     for (PenaltyTerm& t : terms) {
-      if (t.name == name) {
+      if (t.name == name || std::strcmp(t.name, name) == 0) {
         t.value += value;
         return;
       }
@@ -90,32 +122,42 @@ class PenaltyLog {
     mEntries.clear();
     mPruneAt = kFirstPrune;
   }
-  std::size_t size() const { return mEntries.size(); }
   // Keeps the breakdown of a scored combination (the latest one for the same oligos wins;
-  // the same oligos always score the same).
+  // the same oligos always score the same). Appended: a search records far more
+  // combinations than it looks up.
   void record(const Key& key, const PenaltyBreakdown& b) {
-    if (mEnabled) mEntries[key] = b;
+    if (mEnabled) mEntries.push_back({key, b});
   }
   // The breakdown of a result, or null.
   const PenaltyBreakdown* find(const Key& key) const {
-    const auto it = mEntries.find(key);
-    return it == mEntries.end() ? nullptr : &it->second;
+    for (auto it = mEntries.rbegin(); it != mEntries.rend(); ++it)
+      if (it->key == key) return &it->terms;
+    return nullptr;
   }
   // Whether the log has grown enough to drop the combinations that are no result.
   bool wantsPruning() const { return mEntries.size() >= mPruneAt; }
-  // Keeps only the entries whose key `keep` accepts; the next pruning comes when the log has
-  // doubled.
+  // Keeps the latest entry of each key that `keep` accepts, dropping the rest; the next
+  // pruning comes when the log has doubled.
   template <typename Keep>
   void retain(Keep&& keep) {
-    for (auto it = mEntries.begin(); it != mEntries.end();)
-      it = keep(it->first) ? std::next(it) : mEntries.erase(it);
+    std::set<Key> seen;
+    std::size_t kept = mEntries.size();
+    for (std::size_t i = mEntries.size(); i-- > 0;) {
+      if (!keep(mEntries[i].key) || !seen.insert(mEntries[i].key).second) continue;
+      if (--kept != i) mEntries[kept] = std::move(mEntries[i]);
+    }
+    mEntries.erase(mEntries.begin(), mEntries.begin() + static_cast<std::ptrdiff_t>(kept));
     mPruneAt = 2 * mEntries.size() + kFirstPrune;
   }
 
  private:
+  struct Entry {
+    Key key;
+    PenaltyBreakdown terms;
+  };
   static constexpr std::size_t kFirstPrune = 4096;
   bool mEnabled = false;
-  std::map<Key, PenaltyBreakdown> mEntries;
+  std::vector<Entry> mEntries;
   std::size_t mPruneAt = kFirstPrune;
 };
 

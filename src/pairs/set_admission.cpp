@@ -358,12 +358,14 @@ std::int16_t gcTenths(float gcPercent) {
 bool addPair(SearchExpert& e, Oligo* upper, Oligo* lower, std::int16_t score, float gcPercent) {
   const SearchParameters& p = e.params();
   List<Set*>& sets = setsOf(e);
+  e.pairSearch().mStoredInPlace = false;
 
   // One entry per primer pair: the same upper position and the same product end.
   for (auto* node = sets.head(); node != nullptr; node = node->mNext) {
     Set* x = node->mElement;
     if (!samePrimers(e, x, upper, lower)) continue;
     if (score <= scoreOf(x)) return false;
+    e.pairSearch().mStoredInPlace = true;
     if (auto* pair = asPair(x)) {
       pair->mUpper = upper;
       pair->mLower = lower;
@@ -418,6 +420,7 @@ bool addTriple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, O
   const std::int8_t method = e.params().mSearchMethod;
   const bool probeStrandCounts = isMethod(method, Method::TaqMan) || isMethod(method, Method::Beacons);
   List<Set*>& sets = setsOf(e);
+  e.pairSearch().mStoredInPlace = false;
   for (auto* node = sets.head(); node != nullptr; node = node->mNext) {
     Set* x = node->mElement;
     if (!samePrimers(e, x, upper, lower)) continue;
@@ -427,6 +430,7 @@ bool addTriple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, O
       if (lowerProbe != nullptr && (tuple == nullptr || tuple->mLowerProbe == nullptr)) continue;
     }
     if (score <= scoreOf(x)) return false;
+    e.pairSearch().mStoredInPlace = tuple != nullptr;
     if (tuple != nullptr) fillTuple(*tuple, upper, lower, upperProbe, lowerProbe, score, gcPercent);
     return false;
   }
@@ -438,11 +442,13 @@ bool addTriple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, O
 bool addQuadruple(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,
                   std::int16_t score, float gcPercent, float innerGcPercent) {
   List<Set*>& sets = setsOf(e);
+  e.pairSearch().mStoredInPlace = false;
   // One quadruple per outer pair.
   for (auto* node = sets.head(); node != nullptr; node = node->mNext) {
     Set* x = node->mElement;
     if (!samePrimers(e, x, upper, lower)) continue;
     if (score <= scoreOf(x)) return false;
+    e.pairSearch().mStoredInPlace = asTuple(x) != nullptr;
     if (auto* tuple = asTuple(x)) {
       fillTuple(*tuple, upper, lower, innerUpper, innerLower, score, gcPercent);
       tuple->mInnerGC = gcTenths(innerGcPercent);
