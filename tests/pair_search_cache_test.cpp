@@ -457,6 +457,16 @@ TEST(PairSearchCache, RandomTemplatesWithFoldingStretches) {
     s.params.mOK_TemplateLoopDG = 0.0f;
     s.params.mMaxPair = round == 2 ? 3 : 20;
     expectSameDesign(letters, s, "random template " + std::to_string(round));
+    // Triples (once): a primer pair's loop term is weighed once for all its probes.
+    if (round > 0) continue;
+    SearchSettings taqman = baseSettings(Method::TaqMan);
+    taqman.mplx.mTemplateLoopDGLim = s.mplx.mTemplateLoopDGLim;
+    taqman.params.mOK_TemplateLoopDG = 0.0f;
+    taqman.mplx.mPrimerProbeDiffRange = 6.0f;
+    taqman.strand.mMaxOligoLength = 19;
+    taqman.minProdLen = 80;
+    taqman.maxProdLen = 180;
+    expectSameDesign(letters.substr(0, 300), taqman, "random template, TaqMan");
   }
 }
 

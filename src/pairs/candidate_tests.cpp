@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -123,6 +124,23 @@ class OligoTextBuffer {
   std::string_view mView;
 };
 
+// An oligo's text as a test reads it, made on first use (a check answered from a cell needs
+// none).
+class LazyOligoText {
+ public:
+  LazyOligoText(const SearchExpert& e, const Oligo& o, bool upper) : mE(e), mOligo(o), mUpper(upper) {}
+  std::string_view view() {
+    if (!mBuffer) mBuffer.emplace(mE, mOligo, mUpper);
+    return mBuffer->view();
+  }
+
+ private:
+  const SearchExpert& mE;
+  const Oligo& mOligo;
+  bool mUpper;
+  std::optional<OligoTextBuffer> mBuffer;
+};
+
 void countSetTest(SearchExpert& e, SetTest t) {
   const int index = setTestIndex(t);
   std::vector<std::int32_t>& counts = e.setTestCounts();
@@ -238,14 +256,21 @@ bool recorded(SearchExpert& e, bool admitted, const PenaltyBreakdown* terms, con
 // The template loop step: with the template-structure sub-search on, rejects (and stops the
 // partners of the current outer oligo) when a loop inside the product is more stable than
 // the multiplex limit, otherwise subtracts the capped loop penalty.
+// With a cell, the penalty is weighed once and then read from the cell.
 bool templateLoopStep(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
-                      float& score, PenaltyBreakdown* terms) {
+                      float& score, PenaltyBreakdown* terms, LoopCell* cell = nullptr) {
   if (!e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) return true;
-  bool stop = true;
-  const float penalty = templateLoopPenalty(e, u, lu, l, ll, stop);
-  if (stop) {
-    e.pairSearch().mStopInner = true;
-    return false;
+  float penalty = 0.0f;
+  if (cell != nullptr && cell->known) {
+    penalty = cell->penalty;
+  } else {
+    bool stop = true;
+    penalty = templateLoopPenalty(e, u, lu, l, ll, stop);
+    if (stop) {
+      e.pairSearch().mStopInner = true;
+      return false;
+    }
+    if (cell != nullptr) *cell = {true, penalty};
   }
   countSetTest(e, SetTest::HighSecondaryStructureRegions);
   score -= noted(terms, PenaltyName::kTemplateLoops, cappedTerm(penalty, e.params().mMaxPenalty_TemplateLoopDG));
@@ -254,12 +279,21 @@ bool templateLoopStep(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int
 
 // The TaqMan window of a probe of melting temperature tp with the two primers, upper first;
 // each primer's primer-probe term is subtracted once it has passed.
+// Whether the Tm difference d between a probe and a primer lies in the TaqMan window.
+bool primerProbeFits(const MplxParams& m, float d) {
+  return !(d < m.mPrimerProbeDiff - m.mPrimerProbeDiffRange || d > m.mPrimerProbeDiff + m.mPrimerProbeDiffRange);
+}
+
+// Whether the difference d between a beacon's stem Tm and a primer's Tm lies in its window.
+bool loopPrimersFit(const MplxParams& m, float d) {
+  return !(d < m.mLoopPrimersDiff - m.mLoopPrimersDiffRange || d > m.mLoopPrimersDiff + m.mLoopPrimersDiffRange);
+}
+
 bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float& score, PenaltyBreakdown* terms) {
   const MplxParams& m = e.mplxParams();
   for (float tm : {tmUpper, tmLower}) {
     const float d = tp - tm;
-    if (d < m.mPrimerProbeDiff - m.mPrimerProbeDiffRange || d > m.mPrimerProbeDiff + m.mPrimerProbeDiffRange)
-      return false;
+    if (!primerProbeFits(m, d)) return false;
     score -= noted(terms, PenaltyName::kPrimerProbeTm, primerProbePenalty(e.params(), d, m.mPrimerProbeDiff));
   }
   countSetTest(e, SetTest::PrimerProbeDiff);
@@ -813,36 +847,45 @@ bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std:
 }
 
 bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
-                     std::int32_t length, const TripleDimerCells& cells) {
+                     std::int32_t length, const TripleCells& cells) {
   Oligo* probe = upperProbe != nullptr ? upperProbe : lowerProbe;
   if (upper == nullptr || lower == nullptr || probe == nullptr) return false;
   const bool probeIsUpper = upperProbe != nullptr;
   const SearchParameters& p = e.params();
+  const MplxParams& m = e.mplxParams();
   PairSearchState& st = e.pairSearch();
+  ++e.pairTests();
+
+  // The probe's Tm window with the primers rejects most triples: checked before anything
+  // else is made for the triple (the steps below check it again as they weigh it).
+  const bool taqMan = isMethod(p.mSearchMethod, Method::TaqMan);
+  const bool beacons = isMethod(p.mSearchMethod, Method::Beacons);
+  if (taqMan && !(primerProbeFits(m, probe->mTm - upper->mTm) && primerProbeFits(m, probe->mTm - lower->mTm)))
+    return false;
+  if (!taqMan && beacons && !(loopPrimersFit(m, std::fabs(probe->auxFloat() - upper->mTm)) &&
+                   loopPrimersFit(m, std::fabs(probe->auxFloat() - lower->mTm))))
+    return false;
+
   float score = ((upper->mScore + lower->mScore) + 4.0f * probe->mScore) / 6.0f;
   PenaltyBreakdown breakdown;
   PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
-  ++e.pairTests();
-
-  const bool beacons = isMethod(p.mSearchMethod, Method::Beacons);
-  if (isMethod(p.mSearchMethod, Method::TaqMan)) {
+  if (taqMan) {
     if (!taqManWindow(e, probe->mTm, upper->mTm, lower->mTm, score, terms)) return false;
   } else if (beacons) {
     // The stem of the beacon against each primer.
-    const MplxParams& m = e.mplxParams();
     const float stemTm = probe->auxFloat();
     float term = 0.0f;
     for (const Oligo* primer : {upper, lower}) {
       const float d = std::fabs(stemTm - primer->mTm);
-      if (d < m.mLoopPrimersDiff - m.mLoopPrimersDiffRange || d > m.mLoopPrimersDiff + m.mLoopPrimersDiffRange)
-        return false;
+      if (!loopPrimersFit(m, d)) return false;
       term = std::max(term, loopPrimersPenalty(p, d));
     }
     score -= noted(terms, PenaltyName::kLoopPrimersTm, term);
     countSetTest(e, SetTest::LoopPrimersDiff);
   }
   score -= noted(terms, PenaltyName::kProductSize, productSizePenalty(p, length));
-  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms)) return false;
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms, cells.loops))
+    return false;
 
   // Arms of a beacon lie between the probe and the primers.
   const auto arm5 = beacons ? static_cast<std::int64_t>(p.m5BeaconProbe.size()) : 0;
@@ -853,19 +896,22 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   const std::int64_t gapLower = std::int64_t{lower->mPos} - (std::int64_t{probe->mPos} + probe->mLength) - farArm;
   score -= noted(terms, PenaltyName::kGap, gapPenalty(p, clampToInt32(std::min(gapUpper, gapLower))));
 
-  const OligoTextBuffer upperTextBuffer(e, *upper, true);
-  const std::string_view upperText = upperTextBuffer.view();
-  const OligoTextBuffer lowerTextBuffer(e, *lower, false);
-  const std::string_view lowerText = lowerTextBuffer.view();
-  // The probe's text is needed only for a check its cell does not hold.
+  // The texts are needed only for the checks their cells do not hold (and the priming
+  // efficiency terms).
+  LazyOligoText upperText(e, *upper, true);
+  LazyOligoText lowerText(e, *lower, false);
   auto known = [](const DimerCell* cell) { return cell != nullptr && cell->state != DimerCell::kUnknown; };
+  const bool pairKnown = !(st.mPairDimerPenalty < 0.0f) || known(cells.primers);
   const std::string text =
       known(cells.upperProbe) && known(cells.lowerProbe) ? std::string() : probeText(e, *probe, probeIsUpper);
   float pairPenalty = 0.0f, upperPenalty = 0.0f, lowerPenalty = 0.0f;
-  if (!cachedDimerStep(e, st.mPairDimerPenalty, upperText, lowerText, TupleFailure::kPrimerPair, pairPenalty,
+  if (!cachedDimerStep(e, st.mPairDimerPenalty, pairKnown ? std::string_view() : upperText.view(),
+                       pairKnown ? std::string_view() : lowerText.view(), TupleFailure::kPrimerPair, pairPenalty,
                        cells.primers) ||
-      !dimerStep(e, upperText, text, TupleFailure::kUpperPrimerProbe, upperPenalty, cells.upperProbe) ||
-      !dimerStep(e, lowerText, text, TupleFailure::kLowerPrimerProbe, lowerPenalty, cells.lowerProbe))
+      !dimerStep(e, known(cells.upperProbe) ? std::string_view() : upperText.view(), text,
+                 TupleFailure::kUpperPrimerProbe, upperPenalty, cells.upperProbe) ||
+      !dimerStep(e, known(cells.lowerProbe) ? std::string_view() : lowerText.view(), text,
+                 TupleFailure::kLowerPrimerProbe, lowerPenalty, cells.lowerProbe))
     return false;
   score -= noted(terms, PenaltyName::kDimers,
                  cappedTerm(std::max({pairPenalty, upperPenalty, lowerPenalty}), p.mMaxPenalty_3Dimer_Pairs));
@@ -876,7 +922,8 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   score -= noted(terms, PenaltyName::kGCLow, gcLowPenalty(p, gc));
   score -= noted(terms, PenaltyName::kGCHigh, gcHighPenalty(p, gc));
   score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText)); }, [&] { return perfectPE(e, std::string(lowerText)); }));
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText.view())); },
+      [&] { return perfectPE(e, std::string(lowerText.view())); }));
   return recorded(e, addTriple(e, upper, lower, upperProbe, lowerProbe, storedScore(score), gc), terms, upper, lower,
                   upperProbe, lowerProbe);
 }

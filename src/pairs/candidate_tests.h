@@ -114,16 +114,24 @@ float loopPrimersPenalty(const SearchParameters& p, float d);
 bool pairTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length);
 // The saved oligo is the upper primer (candidate from the lower list) or the lower one.
 bool savedPartnerTest(SearchExpert& e, Oligo* candidate, bool savedIsUpper, std::int32_t length);
+// The template loop term of one product, once weighed (a product with a loop that stops the
+// search is never kept).
+struct LoopCell {
+  bool known = false;
+  float penalty = 0.0f;
+};
 // Exactly one of the two probes is given: from the upper or from the lower probe list. The
 // cells, when given, hold the dimer checks of the two primers and of the probe with the upper
-// and with the lower primer (read when known, else filled).
-struct TripleDimerCells {
+// and with the lower primer, and the primers' template loop term (read when known, else
+// filled).
+struct TripleCells {
   DimerCell* primers = nullptr;
   DimerCell* upperProbe = nullptr;
   DimerCell* lowerProbe = nullptr;
+  LoopCell* loops = nullptr;
 };
 bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperProbe, Oligo* lowerProbe,
-                     std::int32_t length, const TripleDimerCells& cells = {});
+                     std::int32_t length, const TripleCells& cells = {});
 bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length);
 bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, std::int32_t length);
 bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,

@@ -946,6 +946,7 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
     }
     bool stop = length == 0;
     DimerCell primers;  // the primer pair's own check, the same for every probe
+    LoopCell loops;     // and its template loop term
     LowerCells* withLower = nullptr;
     if (window && !stop) {
       auto [it, made] = lowerCells.try_emplace(L);
@@ -971,9 +972,10 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
         const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
                           std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
         if (!fits || !inRegion(e, U, L)) continue;
-        TripleDimerCells cells;
+        TripleCells cells;
         if (withLower != nullptr) {
           cells.primers = &primers;
+          cells.loops = &loops;
           if (!list.withUpper.empty()) {
             Probes::UpperCell& withUpper = list.withUpper[i];
             if (withUpper.stamp != upperNumber) withUpper = {upperNumber, DimerCell()};
