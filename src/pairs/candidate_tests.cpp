@@ -334,14 +334,6 @@ bool cachedDimerStep(SearchExpert& e, float& cache, std::string_view x, std::str
   return true;
 }
 
-// The nested search's cell for a dimer check of two list primers (x is a's text as an upper
-// primer when aUpper, else as a lower one; y is b's): with the work tables, kept for the
-// search; without them none.
-DimerCell* nestedDimerCell(SearchExpert& e, const Oligo* a, bool aUpper, const Oligo* b, bool bUpper) {
-  PairSearchCache& cache = e.pairSearchCache();
-  if (!cache.usable()) return nullptr;
-  return &cache.mDimers[PairSearchCache::DimerKey{a, b, (aUpper ? 2u : 0u) | (bUpper ? 1u : 0u)}];
-}
 
 // The GC terms of one product (low and high).
 float gcPenalty(const SearchParameters& p, float gcPercent) {
@@ -508,8 +500,9 @@ bool cannotEnterFullList(SearchExpert& e, float score) {
   return fullListLowest(e, lowest) && storedScore(score) <= lowest;
 }
 
-// Whether admitting a pair of this score to the full result list would append it and remove
-// it again at once (a duplicate scores at least as well, so it would not be replaced either).
+// Whether admitting a pair (or a triple or quadruple) of this score to the full result list
+// would append it and remove it again at once (a duplicate scores at least as well, so it
+// would not be replaced either).
 bool admissionChangesNothing(SearchExpert& e, std::int16_t score) {
   PairSearchCache& cache = e.pairSearchCache();
   if (!cache.usable() || !cache.mResultsUnused) return false;
@@ -518,6 +511,20 @@ bool admissionChangesNothing(SearchExpert& e, std::int16_t score) {
 }
 
 }  // namespace
+
+DimerCell* nestedDimerCell(SearchExpert& e, const Oligo* a, bool aUpper, const Oligo* b, bool bUpper) {
+  PairSearchCache& cache = e.pairSearchCache();
+  if (!cache.usable()) return nullptr;
+  const PairSearchCache::DimerKey key{a, b, (aUpper ? 2u : 0u) | (bUpper ? 1u : 0u)};
+  if (cache.mDimers.size() < PairSearchCache::kMaxDimers) return &cache.mDimers[key];
+  const auto it = cache.mDimers.find(key);
+  return it == cache.mDimers.end() ? nullptr : &it->second;
+}
+
+void clearFullNestedDimers(SearchExpert& e) {
+  PairSearchCache& cache = e.pairSearchCache();
+  if (cache.mDimers.size() >= PairSearchCache::kMaxDimers) cache.mDimers.clear();
+}
 
 bool fullListLowest(SearchExpert& e, std::int16_t& lowest) {
   if (!e.sets()) return false;
@@ -924,8 +931,13 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, tmOrPEPenalty(
       p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(upperText.view())); },
       [&] { return perfectPE(e, std::string(lowerText.view())); }));
-  return recorded(e, addTriple(e, upper, lower, upperProbe, lowerProbe, storedScore(score), gc), terms, upper, lower,
-                  upperProbe, lowerProbe);
+  const std::int16_t stored = storedScore(score);
+  if (admissionChangesNothing(e, stored)) return false;
+  const bool admitted =
+      recorded(e, addTriple(e, upper, lower, upperProbe, lowerProbe, stored, gc), terms, upper, lower, upperProbe,
+               lowerProbe);
+  e.pairSearchCache().mMinKnown = false;
+  return admitted;
 }
 
 bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length) {
@@ -1015,7 +1027,7 @@ bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, 
 }
 
 bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,
-                std::int32_t length, std::int32_t innerLength) {
+                std::int32_t length, std::int32_t innerLength, const QuadrupleCells& cells) {
   if (upper == nullptr || lower == nullptr || innerUpper == nullptr || innerLower == nullptr) return false;
   const SearchParameters& p = e.params();
   PairSearchState& st = e.pairSearch();
@@ -1024,37 +1036,44 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
   PenaltyBreakdown* terms = breakdownFor(e, breakdown, score);
   ++e.pairTests();
 
-  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms)) return false;
+  if (!templateLoopStep(e, upper->mPos, upper->mLength, lower->mPos, lower->mLength, score, terms, cells.loops))
+    return false;
   score -= noted(terms, PenaltyName::kGap,
                  gapPenalty(p, clampToInt32(std::int64_t{innerUpper->mPos} - upper->mLength - upper->mPos)));
   score -= noted(terms, PenaltyName::kGap,
                  gapPenalty(p, clampToInt32(std::int64_t{lower->mPos} - innerLower->mLength - innerLower->mPos)));
 
-  const OligoTextBuffer uBuffer(e, *upper, true);
-  const std::string_view u = uBuffer.view();
-  const OligoTextBuffer lBuffer(e, *lower, false);
-  const std::string_view l = lBuffer.view();
-  const OligoTextBuffer u2Buffer(e, *innerUpper, true);
-  const std::string_view u2 = u2Buffer.view();
-  const OligoTextBuffer l2Buffer(e, *innerLower, false);
-  const std::string_view l2 = l2Buffer.view();
+  // Each check of two primers in their roles is made once per search (with the work tables);
+  // the texts are made only for the checks whose cells do not hold them yet.
+  LazyOligoText u(e, *upper, true), l(e, *lower, false), u2(e, *innerUpper, true), l2(e, *innerLower, false);
+  auto cellOr = [](DimerCell* given, auto lookUp) { return given != nullptr ? given : lookUp(); };
+  auto check = [](float cache, DimerCell* cell, LazyOligoText& x, LazyOligoText& y) {
+    const bool known = !(cache < 0.0f) || (cell != nullptr && cell->state != DimerCell::kUnknown);
+    return std::pair<std::string_view, std::string_view>(known ? std::string_view() : x.view(),
+                                                         known ? std::string_view() : y.view());
+  };
   float pen6 = 0.0f, pen5 = 0.0f, pen4 = 0.0f, pen2 = 0.0f, pen3 = 0.0f, pen1 = 0.0f;
-  // Each check of two primers in their roles is made once per search (with the work tables).
-  // A cell's place holds while the table takes the six checks: it starts afresh before them.
-  PairSearchCache& cache = e.pairSearchCache();
-  if (cache.mDimers.size() + 6 > PairSearchCache::kMaxDimers) cache.mDimers.clear();
-  if (!cachedDimerStep(e, st.mPairDimerPenalty, u, l, TupleFailure::kPrimerPair, pen6,
-                       nestedDimerCell(e, upper, true, lower, false)) ||
-      !cachedDimerStep(e, st.mUpperInnerDimerPenalty, u, u2, TupleFailure::kOuterUpperInnerUpper, pen5,
-                       nestedDimerCell(e, upper, true, innerUpper, true)) ||
-      !dimerStep(e, u, l2, TupleFailure::kOuterUpperInnerLower, pen4,
-                 nestedDimerCell(e, upper, true, innerLower, false)) ||
-      !dimerStep(e, l, l2, TupleFailure::kOuterLowerInnerLower, pen2,
-                 nestedDimerCell(e, lower, false, innerLower, false)) ||
-      !cachedDimerStep(e, st.mLowerInnerDimerPenalty, l, u2, TupleFailure::kOuterLowerInnerUpper, pen3,
-                       nestedDimerCell(e, lower, false, innerUpper, true)) ||
-      !dimerStep(e, l2, u2, TupleFailure::kInnerLowerInnerUpper, pen1,
-                 nestedDimerCell(e, innerLower, false, innerUpper, true)))
+  auto cached = [&](float& cache, DimerCell* cell, LazyOligoText& x, LazyOligoText& y, int failure, float& pen) {
+    const auto [a, b] = check(cache, cell, x, y);
+    return cachedDimerStep(e, cache, a, b, failure, pen, cell);
+  };
+  auto plain = [&](DimerCell* cell, LazyOligoText& x, LazyOligoText& y, int failure, float& pen) {
+    const auto [a, b] = check(-1.0f, cell, x, y);
+    return dimerStep(e, a, b, failure, pen, cell);
+  };
+  if (!cached(st.mPairDimerPenalty,
+              cellOr(cells.primers, [&] { return nestedDimerCell(e, upper, true, lower, false); }), u, l,
+              TupleFailure::kPrimerPair, pen6) ||
+      !cached(st.mUpperInnerDimerPenalty,
+              cellOr(cells.upperInner, [&] { return nestedDimerCell(e, upper, true, innerUpper, true); }), u, u2,
+              TupleFailure::kOuterUpperInnerUpper, pen5) ||
+      !plain(nestedDimerCell(e, upper, true, innerLower, false), u, l2, TupleFailure::kOuterUpperInnerLower, pen4) ||
+      !plain(nestedDimerCell(e, lower, false, innerLower, false), l, l2, TupleFailure::kOuterLowerInnerLower, pen2) ||
+      !cached(st.mLowerInnerDimerPenalty,
+              cellOr(cells.lowerInner, [&] { return nestedDimerCell(e, lower, false, innerUpper, true); }), l, u2,
+              TupleFailure::kOuterLowerInnerUpper, pen3) ||
+      !plain(nestedDimerCell(e, innerLower, false, innerUpper, true), l2, u2, TupleFailure::kInnerLowerInnerUpper,
+             pen1))
     return false;
   score -= noted(terms, PenaltyName::kDimers,
                  cappedTerm(std::max({pen6, pen5, pen4, pen2, pen3, pen1}), p.mMaxPenalty_3Dimer_Pairs));
@@ -1070,12 +1089,18 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
   const float gcOfTerm = outerGcTerm >= innerGcTerm ? gc : innerGc;
   score -= noted(terms, gcLowPenalty(p, gcOfTerm) > 0.0f ? PenaltyName::kGCLow : PenaltyName::kGCHigh, gcTerm);
   const float outerTerm = tmOrPEPenalty(
-      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(u)); }, [&] { return perfectPE(e, std::string(l)); });
+      p, upper->mTm, lower->mTm, [&] { return perfectPE(e, std::string(u.view())); },
+      [&] { return perfectPE(e, std::string(l.view())); });
   const float innerTerm = tmOrPEPenalty(
-      p, innerUpper->mTm, innerLower->mTm, [&] { return perfectPE(e, std::string(u2)); }, [&] { return perfectPE(e, std::string(l2)); });
+      p, innerUpper->mTm, innerLower->mTm, [&] { return perfectPE(e, std::string(u2.view())); },
+      [&] { return perfectPE(e, std::string(l2.view())); });
   score -= noted(terms, p.mPenalizeTm ? PenaltyName::kTmDiff : PenaltyName::kPEDiff, std::max(outerTerm, innerTerm));
-  return recorded(e, addQuadruple(e, upper, lower, innerUpper, innerLower, storedScore(score), gc, innerGc), terms,
-                  upper, lower, innerUpper, innerLower);
+  const std::int16_t stored = storedScore(score);
+  if (admissionChangesNothing(e, stored)) return false;
+  const bool admitted = recorded(e, addQuadruple(e, upper, lower, innerUpper, innerLower, stored, gc, innerGc),
+                                 terms, upper, lower, innerUpper, innerLower);
+  e.pairSearchCache().mMinKnown = false;
+  return admitted;
 }
 
 }  // namespace tavrel

@@ -29,6 +29,12 @@ Node* headOf(const OwnedList<Oligo*>& list) { return list ? list->head() : nullp
 std::int32_t countOf(const OwnedList<Oligo*>& list) { return list ? list->count() : 0; }
 std::int32_t setCount(const SearchExpert& e) { return e.sets() ? e.sets()->count() : 0; }
 
+// Whether an admission to the result list can only append (and then remove the worst): no
+// cover mode and no rule that takes entries out of the list for a newcomer.
+bool admissionsOnlyAppend(const SearchParameters& p) {
+  return !p.mCover && !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
+}
+
 // Whether the list's oligos come in position order (a missing list does). The oligo search
 // and the imports leave them so; a list the application sets keeps the application's order,
 // and the enumerations then visit every combination instead of a window of positions.
@@ -758,7 +764,7 @@ void plainPairs(SearchExpert& e, ProgressSink* sink) {
   // list, an admission can only append (and remove the worst).
   const SearchParameters& p = e.params();
   PairSearchCache& cache = e.pairSearchCache();
-  cache.mResultsUnused = !p.mNoOverlappingOligos && !p.mAllowOnlyOne && !p.mNoMultProducts;
+  cache.mResultsUnused = admissionsOnlyAppend(p);
   cache.mFloorOutcome = PairSearchCache::FloorOutcome::kNone;
   cache.mFloor = 0;
   // A caller that reads only the list may have the pairs below a floor passed over as well;
@@ -885,6 +891,7 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
   PairSearchState& ps = e.pairSearch();
   PairProgress progress(e, sink, primerPairCount(e));
   const SearchParameters& p = e.params();
+  e.pairSearchCache().mResultsUnused = admissionsOnlyAppend(p);
   const auto a5 = arms ? static_cast<std::int32_t>(p.m5BeaconProbe.size()) : 0;
   const auto a3 = arms ? static_cast<std::int32_t>(p.m3BeaconProbe.size()) : 0;
   // Each probe list as an array. One in position order is read from the first probe that can
@@ -1046,6 +1053,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
   if (!su.mPrimers || !sl.mPrimers) return;
   PairSearchState& ps = e.pairSearch();
   PairProgress progress(e, sink, std::int64_t{countOf(sl.mPrimers)} * countOf(su.mPrimers));
+  e.pairSearchCache().mResultsUnused = admissionsOnlyAppend(e.params());
   const std::int32_t base = (su.mParams.mMaxOligoLength + sl.mParams.mMaxOligoLength) / 2;
   // As for the triples: the outer lower primers before the upper one or beyond the longest
   // product only take their progress steps and per-pair resets, in bulk.
@@ -1080,6 +1088,17 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
       const std::int32_t length = gatedLength(e, U, L, false);
       if (length > 0) {
         const std::int32_t maxGap = std::max(static_cast<std::int32_t>(length * 0.05), base);
+        // With the work tables: the outer pair's dimer check and loop term for all its inner
+        // pairs, and the inner upper primer's checks with the outer ones for all inner lower
+        // primers. No cell of the search's table is held here, so it may start afresh.
+        DimerCell primers;
+        LoopCell loops;
+        QuadrupleCells cells;
+        if (e.pairSearchCache().usable()) {
+          clearFullNestedDimers(e);
+          cells.primers = &primers;
+          cells.loops = &loops;
+        }
         for (Node* u2 = u->mNext; u2 != nullptr && !ps.mStopInner; u2 = u2->mNext) {
           if (e.interrupted()) return;
           Oligo* U2 = u2->mElement;
@@ -1088,13 +1107,18 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
           const std::int64_t g1 = std::int64_t{U2->mPos} - (std::int64_t{U->mPos} + U->mLength) - 1;
           if (g1 < 0) continue;
           if (g1 > maxGap) break;
+          cells.upperInner = cells.lowerInner = nullptr;  // looked up when first needed
           for (Node* l2 = l->mPrev; l2 != nullptr; l2 = l2->mPrev) {
             if (e.interrupted()) return;
             Oligo* L2 = l2->mElement;
             const std::int64_t g2 = std::int64_t{L->mPos} - (std::int64_t{L2->mPos} + L2->mLength) - 1;
             if (g2 < 0) continue;
             if (g2 > maxGap) break;
-            if (inRegion(e, U, L)) nestedTest(e, U, L, U2, L2, length, productLength(e, U2, L2));
+            if (cells.primers != nullptr && cells.upperInner == nullptr) {
+              cells.upperInner = nestedDimerCell(e, U, true, U2, true);
+              cells.lowerInner = nestedDimerCell(e, L, false, U2, true);
+            }
+            if (inRegion(e, U, L)) nestedTest(e, U, L, U2, L2, length, productLength(e, U2, L2), cells);
             if (ps.mStopInner) break;
             const int f = ps.mTupleFailure;
             if (f == TupleFailure::kPrimerPair || f == TupleFailure::kOuterUpperInnerUpper ||
