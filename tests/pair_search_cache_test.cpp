@@ -441,6 +441,43 @@ TEST(PairSearchCache, TriplesQuadruplesAndPartnersAreThoseOfTheLiteralTests) {
                    exampleTemplate().substr(1040, 20));
 }
 
+// The nested search's table of dimer cells: a cell stays where it is until the table is
+// prepared again (the enumeration holds cells meanwhile), the table takes no new check once
+// three quarters full, keeps its cells as it grows, and starts afresh at its largest size.
+TEST(DimerTable, CellsStayInPlaceUntilPreparedAndTheTableNeverOverfills) {
+  auto key = [](std::size_t i) { return reinterpret_cast<const void*>((i + 1) * 16); };  // never read
+  DimerTable table;
+  std::vector<DimerCell*> cells;
+  for (std::size_t i = 0; i < 3072; ++i) {  // three quarters of the first size
+    DimerCell* c = table.cell(key(i), key(i + 1), static_cast<std::uint8_t>(i % 4));
+    ASSERT_NE(c, nullptr) << i;
+    EXPECT_EQ(c->state, DimerCell::kUnknown);
+    c->penalty = static_cast<float>(i);
+    cells.push_back(c);
+  }
+  EXPECT_EQ(table.cell(key(3072), key(3073), 0), nullptr);
+  EXPECT_EQ(table.cell(key(0), key(1), 1), nullptr);  // another form is another check
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    ASSERT_EQ(table.cell(key(i), key(i + 1), static_cast<std::uint8_t>(i % 4)), cells[i]) << i;
+  table.prepare();  // grows
+  EXPECT_EQ(table.size(), 3072u);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    ASSERT_EQ(table.cell(key(i), key(i + 1), static_cast<std::uint8_t>(i % 4))->penalty, static_cast<float>(i));
+  EXPECT_NE(table.cell(key(3072), key(3073), 0), nullptr);
+  // Filled to half its largest size, preparing whenever it takes no more: it then starts afresh.
+  std::size_t i = 3073;
+  while (table.size() <= DimerTable::kMaxSlots / 2) {
+    if (table.cell(key(i), key(i + 1), 0) == nullptr) {
+      table.prepare();
+      continue;
+    }
+    ++i;
+  }
+  table.prepare();
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_EQ(table.cell(key(0), key(1), 0)->state, DimerCell::kUnknown);
+}
+
 TEST(PairSearchCache, RandomTemplatesWithFoldingStretches) {
   std::mt19937 rng(7);
   for (int round = 0; round < 3; ++round) {

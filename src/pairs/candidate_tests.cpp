@@ -515,15 +515,12 @@ bool admissionChangesNothing(SearchExpert& e, std::int16_t score) {
 DimerCell* nestedDimerCell(SearchExpert& e, const Oligo* a, bool aUpper, const Oligo* b, bool bUpper) {
   PairSearchCache& cache = e.pairSearchCache();
   if (!cache.usable()) return nullptr;
-  const PairSearchCache::DimerKey key{a, b, (aUpper ? 2u : 0u) | (bUpper ? 1u : 0u)};
-  if (cache.mDimers.size() < PairSearchCache::kMaxDimers) return &cache.mDimers[key];
-  const auto it = cache.mDimers.find(key);
-  return it == cache.mDimers.end() ? nullptr : &it->second;
+  return cache.mDimers.cell(a, b, static_cast<std::uint8_t>((aUpper ? 2u : 0u) | (bUpper ? 1u : 0u)));
 }
 
-void clearFullNestedDimers(SearchExpert& e) {
+void prepareNestedDimers(SearchExpert& e) {
   PairSearchCache& cache = e.pairSearchCache();
-  if (cache.mDimers.size() >= PairSearchCache::kMaxDimers) cache.mDimers.clear();
+  if (cache.usable()) cache.mDimers.prepare();
 }
 
 bool fullListLowest(SearchExpert& e, std::int16_t& lowest) {
@@ -1067,7 +1064,8 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
       !cached(st.mUpperInnerDimerPenalty,
               cellOr(cells.upperInner, [&] { return nestedDimerCell(e, upper, true, innerUpper, true); }), u, u2,
               TupleFailure::kOuterUpperInnerUpper, pen5) ||
-      !plain(nestedDimerCell(e, upper, true, innerLower, false), u, l2, TupleFailure::kOuterUpperInnerLower, pen4) ||
+      !plain(cellOr(cells.upperInnerLower, [&] { return nestedDimerCell(e, upper, true, innerLower, false); }), u, l2,
+             TupleFailure::kOuterUpperInnerLower, pen4) ||
       !plain(nestedDimerCell(e, lower, false, innerLower, false), l, l2, TupleFailure::kOuterLowerInnerLower, pen2) ||
       !cached(st.mLowerInnerDimerPenalty,
               cellOr(cells.lowerInner, [&] { return nestedDimerCell(e, lower, false, innerUpper, true); }), l, u2,

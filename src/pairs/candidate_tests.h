@@ -135,25 +135,25 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
 bool savedProbeTest(SearchExpert& e, Oligo* upper, Oligo* lower, std::int32_t length);
 bool selectedPrimersProbeTest(SearchExpert& e, Oligo* probe, bool probeIsUpper, std::int32_t length);
 // The cells an enumeration keeps for the checks it meets again and again: the outer pair's
-// dimer check and template loop term, and the checks of the inner upper primer with each
-// outer primer. The checks involving the inner lower primer are kept in the search's table
-// (`nestedDimerCell`).
+// dimer check and template loop term, the checks of the inner upper primer with each outer
+// primer, and of the outer upper primer with the inner lower one. The other checks are kept
+// in the search's table (`nestedDimerCell`).
 struct QuadrupleCells {
   DimerCell* primers = nullptr;
-  DimerCell* upperInner = nullptr;  // outer upper with inner upper
-  DimerCell* lowerInner = nullptr;  // outer lower with inner upper
+  DimerCell* upperInner = nullptr;       // outer upper with inner upper
+  DimerCell* lowerInner = nullptr;       // outer lower with inner upper
+  DimerCell* upperInnerLower = nullptr;  // outer upper with inner lower
   LoopCell* loops = nullptr;
 };
 bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, Oligo* innerLower,
                 std::int32_t length, std::int32_t innerLength, const QuadrupleCells& cells = {});
 // The nested search's cell for a dimer check of two list primers (a's text as an upper primer
 // when aUpper, else as a lower one; b's likewise): with the work tables, kept for the search;
-// without them, or once the table is full and has no cell for the check, none (the check is
-// then made on its own). Cells stay in place until the table is cleared
-// (`clearFullNestedDimers`).
+// without them, or when the table takes no new check, none (the check is then made on its
+// own). Cells stay in place until `prepareNestedDimers`.
 DimerCell* nestedDimerCell(SearchExpert& e, const Oligo* a, bool aUpper, const Oligo* b, bool bUpper);
-// Starts the table afresh when it is full; only where no cell of it is held.
-void clearFullNestedDimers(SearchExpert& e);
+// Grows the table or starts it afresh as it fills; only where no cell of it is held.
+void prepareNestedDimers(SearchExpert& e);
 
 // ---- bounds on what a primer pair can still change ----
 // For a caller that reads only the result list (not the counters): once the list is full, a

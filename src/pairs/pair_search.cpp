@@ -1066,11 +1066,22 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
     ps.mPairDimerPenalty = -1.0f;
     progress.skip(items);
   };
+  // With the work tables: the outer upper primer's check with each lower primer as an inner
+  // one, by the lower primer's place in its list (valid where the stamp is the upper
+  // primer's number).
+  struct StampedCell {
+    std::uint32_t stamp = 0;
+    DimerCell cell;
+  };
+  std::vector<StampedCell> upperWithLower;
+  if (e.pairSearchCache().usable()) upperWithLower.resize(static_cast<std::size_t>(lowers));
+  std::uint32_t upperNumber = 0;
   Node* firstLower = headOf(sl.mPrimers);
   std::int64_t firstIndex = 0;
   for (Node* u = headOf(su.mPrimers); u != nullptr; u = u->mNext) {
     if (e.interrupted()) return;
     ps.mStopInner = false;
+    ++upperNumber;
     Oligo* U = u->mElement;
     while (window && firstLower != nullptr && firstLower->mElement->mPos < U->mPos) {
       firstLower = firstLower->mNext;
@@ -1095,7 +1106,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
         LoopCell loops;
         QuadrupleCells cells;
         if (e.pairSearchCache().usable()) {
-          clearFullNestedDimers(e);
+          prepareNestedDimers(e);
           cells.primers = &primers;
           cells.loops = &loops;
         }
@@ -1108,15 +1119,22 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
           if (g1 < 0) continue;
           if (g1 > maxGap) break;
           cells.upperInner = cells.lowerInner = nullptr;  // looked up when first needed
+          std::int64_t index2 = index;  // the place of L2 in the lower list
           for (Node* l2 = l->mPrev; l2 != nullptr; l2 = l2->mPrev) {
             if (e.interrupted()) return;
+            --index2;
             Oligo* L2 = l2->mElement;
             const std::int64_t g2 = std::int64_t{L->mPos} - (std::int64_t{L2->mPos} + L2->mLength) - 1;
             if (g2 < 0) continue;
             if (g2 > maxGap) break;
-            if (cells.primers != nullptr && cells.upperInner == nullptr) {
-              cells.upperInner = nestedDimerCell(e, U, true, U2, true);
-              cells.lowerInner = nestedDimerCell(e, L, false, U2, true);
+            if (cells.primers != nullptr) {
+              if (cells.upperInner == nullptr) {
+                cells.upperInner = nestedDimerCell(e, U, true, U2, true);
+                cells.lowerInner = nestedDimerCell(e, L, false, U2, true);
+              }
+              StampedCell& withLower = upperWithLower[static_cast<std::size_t>(index2)];
+              if (withLower.stamp != upperNumber) withLower = {upperNumber, DimerCell()};
+              cells.upperInnerLower = &withLower.cell;
             }
             if (inRegion(e, U, L)) nestedTest(e, U, L, U2, L2, length, productLength(e, U2, L2), cells);
             if (ps.mStopInner) break;

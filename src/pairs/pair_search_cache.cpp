@@ -4,6 +4,53 @@
 
 namespace tavrel {
 
+std::size_t DimerTable::indexOf(const void* a, const void* b, std::uint8_t forms) const {
+  const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+  std::uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ ((y * 0xC2B2AE3D27D4EB4Full) >> 7) ^ forms;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h) & (mSlots.size() - 1);
+}
+
+DimerCell* DimerTable::cell(const void* a, const void* b, std::uint8_t forms) {
+  if (mSlots.empty()) mSlots.resize(kFirstSlots);
+  const std::size_t mask = mSlots.size() - 1;
+  for (std::size_t i = indexOf(a, b, forms);; i = (i + 1) & mask) {
+    Slot& slot = mSlots[i];
+    if (!slot.used) {
+      if (4 * (mCount + 1) > 3 * mSlots.size()) return nullptr;
+      slot = Slot{a, b, DimerCell(), forms, true};
+      ++mCount;
+      return &slot.cell;
+    }
+    if (slot.a == a && slot.b == b && slot.forms == forms) return &slot.cell;
+  }
+}
+
+void DimerTable::prepare() {
+  if (2 * mCount <= mSlots.size()) return;
+  if (mSlots.size() >= kMaxSlots) {
+    std::fill(mSlots.begin(), mSlots.end(), Slot());
+    mCount = 0;
+    return;
+  }
+  std::vector<Slot> old(mSlots.size() * 2);
+  old.swap(mSlots);
+  const std::size_t mask = mSlots.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.used) continue;
+    std::size_t i = indexOf(s.a, s.b, s.forms);
+    while (mSlots[i].used) i = (i + 1) & mask;
+    mSlots[i] = s;
+  }
+}
+
+void DimerTable::clear() {
+  std::vector<Slot>().swap(mSlots);
+  mCount = 0;
+}
+
 void PairSearchCache::open(const char* sequence, std::int32_t length, std::span<const TemplateLoop> loops) {
   close();
   if (!mEnabled) return;
@@ -30,7 +77,7 @@ void PairSearchCache::open(const char* sequence, std::int32_t length, std::span<
 
 void PairSearchCache::close() {
   mOpen = false;
-  mDimers = {};
+  mDimers.clear();
   mGCBefore.clear();
   mLoopsIndexed = false;
   mLoopsByPos.clear();

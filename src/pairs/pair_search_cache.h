@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "template/lazy_template_loops.h"
@@ -40,6 +39,37 @@ struct PairAdmission {
   const Oligo* lower = nullptr;
   std::int16_t score = 0;
   std::uint64_t time = 0;  // set by the enumeration
+};
+
+// Dimer cells by two oligos and the forms of their texts (bits 0 and 1), in one flat array
+// (open addressing, linear probing). A cell stays in place until the next `prepare`, which
+// grows the table when it is half full and starts it afresh at its largest size; in between
+// it takes new checks while at most three quarters full and answers null for a new check
+// beyond that (the check is then made on its own). A check not yet made is an unknown cell.
+class DimerTable {
+ public:
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 21;
+
+  // The cell of a check, made unknown when new; null when the table takes no new check.
+  DimerCell* cell(const void* a, const void* b, std::uint8_t forms);
+  // Grows or clears the table; only where no cell of it is held.
+  void prepare();
+  void clear();  // drops every cell and the memory
+  std::size_t size() const { return mCount; }
+
+ private:
+  struct Slot {
+    const void* a = nullptr;
+    const void* b = nullptr;
+    DimerCell cell;
+    std::uint8_t forms = 0;
+    bool used = false;
+  };
+  static constexpr std::size_t kFirstSlots = 4096;
+  std::size_t indexOf(const void* a, const void* b, std::uint8_t forms) const;
+
+  std::vector<Slot> mSlots;
+  std::size_t mCount = 0;
 };
 
 struct PairSearchCache {
@@ -90,22 +120,8 @@ struct PairSearchCache {
 
   // The nested search's dimer checks, by the two oligos and the forms of their texts (a
   // primer's as an upper or a lower primer): each outer and inner primer meets the same
-  // partners again and again. A check not yet made is an unknown cell. Oligos stay in place
-  // while a search is open; the table starts afresh past kMaxDimers entries.
-  struct DimerKey {
-    const void* a = nullptr;
-    const void* b = nullptr;
-    std::uint32_t forms = 0;
-    bool operator==(const DimerKey&) const = default;
-  };
-  struct DimerKeyHash {
-    std::size_t operator()(const DimerKey& k) const {
-      const auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
-      return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^ ((y * 0xC2B2AE3D27D4EB4Full) >> 7) ^ k.forms);
-    }
-  };
-  std::unordered_map<DimerKey, DimerCell, DimerKeyHash> mDimers;
-  static constexpr std::size_t kMaxDimers = std::size_t{1} << 20;
+  // partners again and again. Oligos stay in place while a search is open.
+  DimerTable mDimers;
 
   bool usable() const { return mOpen && mEnabled; }
 
