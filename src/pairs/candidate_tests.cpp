@@ -255,8 +255,8 @@ bool recorded(SearchExpert& e, bool admitted, const PenaltyBreakdown* terms, con
 
 // The template loop step: with the template-structure sub-search on, rejects (and stops the
 // partners of the current outer oligo) when a loop inside the product is more stable than
-// the multiplex limit, otherwise subtracts the capped loop penalty.
-// With a cell, the penalty is weighed once and then read from the cell.
+// the multiplex limit, otherwise subtracts the capped loop penalty. With a cell, the penalty
+// is weighed once and then read from the cell.
 bool templateLoopStep(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
                       float& score, PenaltyBreakdown* terms, LoopCell* cell = nullptr) {
   if (!e.subsearchOn(Subsearch::HighSecondaryStructureRegions)) return true;
@@ -277,8 +277,6 @@ bool templateLoopStep(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int
   return true;
 }
 
-// The TaqMan window of a probe of melting temperature tp with the two primers, upper first;
-// each primer's primer-probe term is subtracted once it has passed.
 // Whether the Tm difference d between a probe and a primer lies in the TaqMan window.
 bool primerProbeFits(const MplxParams& m, float d) {
   return !(d < m.mPrimerProbeDiff - m.mPrimerProbeDiffRange || d > m.mPrimerProbeDiff + m.mPrimerProbeDiffRange);
@@ -289,6 +287,8 @@ bool loopPrimersFit(const MplxParams& m, float d) {
   return !(d < m.mLoopPrimersDiff - m.mLoopPrimersDiffRange || d > m.mLoopPrimersDiff + m.mLoopPrimersDiffRange);
 }
 
+// The TaqMan window of a probe of melting temperature tp with the two primers, upper first;
+// each primer's primer-probe term is subtracted once it has passed.
 bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float& score, PenaltyBreakdown* terms) {
   const MplxParams& m = e.mplxParams();
   for (float tm : {tmUpper, tmLower}) {
@@ -333,7 +333,6 @@ bool cachedDimerStep(SearchExpert& e, float& cache, std::string_view x, std::str
   if (penalty > 0.0f) cache = penalty;
   return true;
 }
-
 
 // The GC terms of one product (low and high).
 float gcPenalty(const SearchParameters& p, float gcPercent) {
@@ -866,8 +865,9 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   const bool beacons = isMethod(p.mSearchMethod, Method::Beacons);
   if (taqMan && !(primerProbeFits(m, probe->mTm - upper->mTm) && primerProbeFits(m, probe->mTm - lower->mTm)))
     return false;
-  if (!taqMan && beacons && !(loopPrimersFit(m, std::fabs(probe->auxFloat() - upper->mTm)) &&
-                   loopPrimersFit(m, std::fabs(probe->auxFloat() - lower->mTm))))
+  if (!taqMan && beacons &&
+      !(loopPrimersFit(m, std::fabs(probe->auxFloat() - upper->mTm)) &&
+        loopPrimersFit(m, std::fabs(probe->auxFloat() - lower->mTm))))
     return false;
 
   float score = ((upper->mScore + lower->mScore) + 4.0f * probe->mScore) / 6.0f;

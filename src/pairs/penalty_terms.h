@@ -6,8 +6,9 @@
 // show why a combination scores what it does; it never takes part in the arithmetic.
 //
 // `PenaltyLog` is the engine's record of the breakdowns of the combinations that the pair
-// search scored, keyed by their oligos, so that each result's terms can be looked up. It is off by default (the pair search then records
-// nothing); a front end that wants the terms turns it on before the search.
+// search stored in its result list, keyed by their oligos, so that each result's terms can
+// be looked up. It is off by default (the pair search then records nothing); a front end
+// that wants the terms turns it on before the search.
 #pragma once
 
 #include <array>
