@@ -500,7 +500,7 @@ TEST(PairSearchCache, RandomTemplatesWithFoldingStretches) {
     taqman.mplx.mTemplateLoopDGLim = s.mplx.mTemplateLoopDGLim;
     taqman.params.mOK_TemplateLoopDG = 0.0f;
     taqman.mplx.mPrimerProbeDiffRange = 6.0f;
-    taqman.strand.mMaxOligoLength = 19;
+    taqman.strand.mMaxOligoLength = 18;
     taqman.minProdLen = 80;
     taqman.maxProdLen = 180;
     expectSameDesign(letters.substr(0, 300), taqman, "random template, TaqMan");
