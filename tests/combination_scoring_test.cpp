@@ -266,9 +266,10 @@ TEST(CombinationScoring, LeavesResultsAndCountersAloneAndNeverRejectsForALoop) {
   EXPECT_FALSE(x.engine.pairSearch().mStopInner);
 }
 
-// The terms the pair search records for its results add up to their scores.
-// Also with the rules that keep oligos apart and a short list, where results are written
-// over in place, displaced and brought back, and the log is pruned many times.
+// The terms the pair search records for its results add up to their scores: results
+// admitted, results written over in place by a better combination of the same primers (the
+// admission answers false for those), and with the rules that keep oligos apart and a short
+// list.
 TEST(PenaltyLog, AdmittedResultsCarryTheTermsOfTheirScores) {
   for (Method method : {Method::CompatiblePairs, Method::TaqMan, Method::NestedPrimers})
   for (bool apart : {false, true}) {
