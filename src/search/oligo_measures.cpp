@@ -41,6 +41,25 @@ double bestOtherSite(SearchExpert& e, const std::string& site, bool upper, bool 
   return value;
 }
 
+// The false priming value the search itself found for a candidate of the engine's template,
+// as the values shared between the strands keep it (read while a memo scope is open):
+// max(0, the second site in the candidate's own orientation, the best site of the reverse
+// complement in the other). Only values not above the strands' limits are exact (above them
+// a stored value may stand for any other above it), and only values of the whole template
+// are the ones measured here (not those limited to the selected region); false otherwise.
+bool searchedFalsePriming(SearchExpert& e, const Oligo& o, bool upper, double& value) {
+  const SiteValueMemo& memo = e.siteValueMemo();
+  const SearchParameters& p = e.params();
+  if (!memo.active() || (p.mWithinRange && p.mUseSelReg)) return false;
+  std::int16_t own[2], reverse[2];
+  if (!memo.find(o.mPos, o.mLength, false, own) || !memo.find(o.mPos, o.mLength, true, reverse)) return false;
+  const std::int32_t first = own[upper ? 0 : 1];      // '-' for an upper oligo, '+' for a lower one
+  const std::int32_t second = reverse[upper ? 1 : 0];  // the other orientation
+  if (first > memo.rejectAbove() || second > memo.rejectAbove()) return false;
+  value = std::max({0, first, second});
+  return true;
+}
+
 }  // namespace
 
 std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upper, bool probe) {
@@ -95,8 +114,11 @@ std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upp
     out.push_back({"dimer_dG", pair.slotC.empty() ? 0.0 : double{pair.slotC.dG}, 1});
     out.push_back({"dimer3_dG", pair.slotA.empty() ? 0.0 : double{pair.slotA.dG}, 1});
   }
-  if (p.subsearchOn(Subsearch::FalsePrimingOligos) && !(probe && usesProbeSide(p.mSearchMethod)))
-    out.push_back({"false_priming_PE", bestOtherSite(e, site, upper, false), 0});
+  if (p.subsearchOn(Subsearch::FalsePrimingOligos) && !(probe && usesProbeSide(p.mSearchMethod))) {
+    double value = 0.0;
+    if (!searchedFalsePriming(e, o, upper, value)) value = bestOtherSite(e, site, upper, false);
+    out.push_back({"false_priming_PE", value, 0});
+  }
   if (p.subsearchOn(Subsearch::HomologousProbes))
     out.push_back({"homology_percent", bestOtherSite(e, site, upper, true), 0});
   return out;

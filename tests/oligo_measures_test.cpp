@@ -1,0 +1,134 @@
+// What the tool prints for each oligo of a search: the false priming value read back from the
+// values the search kept is the one a search of the finder gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/oligo_measures.h"
+#include "search/oligo_search.h"
+#include "search/search_settings.h"
+#include "test_sequences.h"
+
+namespace tavrel {
+namespace {
+
+// Random letters with copies of earlier stretches, some reverse-complemented and some with a
+// changed letter, so that oligos meet false sites of every strength.
+std::string lettersWithCopies(std::size_t length, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s = testing::randomSequence(80, rng);
+  while (s.size() < length) {
+    if (rng() % 4 == 0) {
+      std::string copy = s.substr(rng() % (s.size() - 30), 10 + rng() % 20);
+      if (rng() % 2) copy = testing::reverseComplement(copy);
+      if (rng() % 2) copy[rng() % copy.size()] = "ACGT"[rng() % 4];
+      s += copy;
+    } else {
+      s += testing::randomSequence(1 + rng() % 40, rng);
+    }
+  }
+  s.resize(length);
+  return s;
+}
+
+double falsePrimingMeasure(SearchExpert& e, const Oligo& o, bool upper, bool probe) {
+  for (const OligoMeasure& m : measureOligo(e, o, upper, probe))
+    if (std::strcmp(m.name, "false_priming_PE") == 0) return m.value;
+  ADD_FAILURE() << "no false priming measure";
+  return -1.0;
+}
+
+struct Case {
+  const char* name;
+  Method method;
+  bool selectedRegion;  // sites limited to a selected region: the kept values are not the measure
+  std::int32_t limit;   // mFPEff: low, most candidates are rejected on a value known only to lie above it
+};
+
+TEST(OligoMeasures, FalsePrimingReadBackIsTheSearchedValue) {
+  const Case cases[] = {
+      {"primers", Method::CompatiblePairs, false, 200},
+      {"TaqMan", Method::TaqMan, false, 200},
+      {"primers, sites in a selected region", Method::CompatiblePairs, true, 200},
+      {"primers, a low limit", Method::CompatiblePairs, false, 60},
+  };
+  const std::string letters = lettersWithCopies(700, 3);
+  const auto length = static_cast<std::int32_t>(letters.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchSettings settings = defaultSearchSettings();
+    settings.method = c.method;
+    settings.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
+    settings.strand.mFPEff = c.limit;
+    settings.params.mWithinRange = c.selectedRegion;
+    settings.params.mUseSelReg = c.selectedRegion;
+    SearchExpert engine(letters.data(), length, false);
+    SearchSetup setup = makeSearchSetup(settings, length);
+    if (c.selectedRegion) setup.selectedRegion = std::vector<std::int32_t>{0, length / 2, length / 2 + 50, length - 1};
+    addTemplateGraphs(setup, letters.data(), length, false);
+    engine.setup(setup, true);
+    engine.setAdjustableParams(true, settings.strand);
+    engine.setAdjustableParams(false, settings.strand);
+    engine.setMplxParams(settings.mplx, settings.maxProdLen);
+    for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
+
+    // The listed oligos, and every candidate of the first starts, most of them rejected (their
+    // kept values may stand above the limit for any value there).
+    struct Item {
+      Oligo oligo;
+      bool upper, probe;
+    };
+    std::vector<Item> items;
+    // (A TaqMan probe's false priming is not measured: only the primers.)
+    for (bool upper : {true, false})
+      if (const auto& list = engine.strand(upper).mPrimers)
+        for (auto* n = list->head(); n != nullptr; n = n->mNext) items.push_back({*n->mElement, upper, false});
+    const std::size_t listed = items.size();
+    ASSERT_GT(listed, 10u);
+    for (std::int32_t pos = 0; pos < 120; ++pos)
+      for (std::int32_t n = 18; n <= 25; ++n)
+        for (bool upper : {true, false}) {
+          Oligo o;
+          o.mPos = pos;
+          o.mLength = static_cast<std::uint8_t>(n);
+          items.push_back({o, upper, false});
+        }
+
+    std::vector<double> readBack, aboveLimit;
+    int kept = 0;
+    {
+      const SiteValueMemo::Scope scope(engine);
+      const SiteValueMemo& memo = engine.siteValueMemo();
+      for (const Item& it : items) {
+        readBack.push_back(falsePrimingMeasure(engine, it.oligo, it.upper, it.probe));
+        std::int16_t own[2], reverse[2];
+        if (memo.find(it.oligo.mPos, it.oligo.mLength, false, own) && memo.find(it.oligo.mPos, it.oligo.mLength, true, reverse)) {
+          ++kept;
+          if (own[it.upper ? 0 : 1] > memo.rejectAbove() || reverse[it.upper ? 1 : 0] > memo.rejectAbove())
+            aboveLimit.push_back(readBack.back());
+        }
+      }
+    }
+    // Without the scope every value comes from a search of the finder.
+    int penalised = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& it = items[i];
+      const double searched = falsePrimingMeasure(engine, it.oligo, it.upper, it.probe);
+      EXPECT_EQ(readBack[i], searched) << (it.upper ? "upper " : "lower ") << it.oligo.mPos << "+" << int{it.oligo.mLength};
+      if (i < listed && searched > settings.params.mOK_FPE) ++penalised;
+    }
+    if (!c.selectedRegion) {
+      EXPECT_GT(kept, static_cast<int>(listed)) << "the search should keep the values of its candidates";
+      EXPECT_FALSE(aboveLimit.empty()) << "some candidates should have been rejected on a value above the limit";
+    }
+    if (c.limit > settings.params.mOK_FPE) {
+      EXPECT_GT(penalised, 0) << "some listed oligos should have a value between no penalty and the limit";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
