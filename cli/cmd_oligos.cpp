@@ -182,8 +182,10 @@ int run(const std::vector<std::string>& args) {
   }
 
   const bool twoRoles = settings.method == Method::TaqMan || settings.method == Method::Beacons;
-  // The false priming values the searches found are read back rather than searched again.
-  const SiteValueMemo::Scope searchedValues(engine);
+  // The false priming and homology values the searches found are read back rather than
+  // searched again.
+  const SiteValueMemo::Scope falsePrimingValues(engine.siteValueMemo(), engine);
+  const SiteValueMemo::Scope homologyValues(engine.homologyValueMemo(), engine);
   // The measured columns are the same for every oligo of the search: without results, take
   // their names from an oligo at the template's start, so that the header does not change.
   std::vector<OligoMeasure> columns;

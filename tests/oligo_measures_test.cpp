@@ -1,5 +1,5 @@
-// What the tool prints for each oligo of a search: the false priming value read back from the
-// values the search kept is the one a search of the finder gives.
+// What the tool prints for each oligo of a search: the false priming and homology values read
+// back from the values the search kept are those a search of the finder gives.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,26 +34,31 @@ std::string lettersWithCopies(std::size_t length, unsigned seed) {
   return s;
 }
 
-double falsePrimingMeasure(SearchExpert& e, const Oligo& o, bool upper, bool probe) {
+double siteMeasure(SearchExpert& e, bool homology, const Oligo& o, bool upper, bool probe) {
   for (const OligoMeasure& m : measureOligo(e, o, upper, probe))
-    if (std::strcmp(m.name, "false_priming_PE") == 0) return m.value;
-  ADD_FAILURE() << "no false priming measure";
+    if (std::strcmp(m.name, homology ? "homology_percent" : "false_priming_PE") == 0) return m.value;
+  ADD_FAILURE() << "no such measure";
   return -1.0;
 }
 
 struct Case {
   const char* name;
   Method method;
+  bool homology;        // homologous probes instead of false priming
   bool selectedRegion;  // sites limited to a selected region: the kept values are not the measure
-  std::int32_t limit;   // mFPEff: low, most candidates are rejected on a value known only to lie above it
+  std::int32_t limit;   // mFPEff or mHomology: low, most candidates are rejected on a value known
+                        // only to lie above it
 };
 
-TEST(OligoMeasures, FalsePrimingReadBackIsTheSearchedValue) {
+TEST(OligoMeasures, FalsePrimingAndHomologyReadBackAreTheSearchedValues) {
   const Case cases[] = {
-      {"primers", Method::CompatiblePairs, false, 200},
-      {"TaqMan", Method::TaqMan, false, 200},
-      {"primers, sites in a selected region", Method::CompatiblePairs, true, 200},
-      {"primers, a low limit", Method::CompatiblePairs, false, 60},
+      {"primers", Method::CompatiblePairs, false, false, 200},
+      {"TaqMan", Method::TaqMan, false, false, 200},
+      {"primers, sites in a selected region", Method::CompatiblePairs, false, true, 200},
+      {"primers, a low limit", Method::CompatiblePairs, false, false, 60},
+      {"hybridization probes", Method::Hybridization, true, false, 60},
+      {"hybridization probes, sites in a selected region", Method::Hybridization, true, true, 60},
+      {"hybridization probes, a low limit", Method::Hybridization, true, false, 40},
   };
   const std::string letters = lettersWithCopies(700, 3);
   const auto length = static_cast<std::int32_t>(letters.size());
@@ -61,8 +66,10 @@ TEST(OligoMeasures, FalsePrimingReadBackIsTheSearchedValue) {
     SCOPED_TRACE(c.name);
     SearchSettings settings = defaultSearchSettings();
     settings.method = c.method;
-    settings.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = true;
-    settings.strand.mFPEff = c.limit;
+    settings.subsearches[static_cast<std::size_t>(c.homology ? Subsearch::HomologousProbes : Subsearch::FalsePrimingOligos)] =
+        true;
+    (c.homology ? settings.strand.mHomology : settings.strand.mFPEff) = c.limit;
+    const std::int32_t noPenalty = c.homology ? settings.params.mOK_Homology : settings.params.mOK_FPE;
     settings.params.mWithinRange = c.selectedRegion;
     settings.params.mUseSelReg = c.selectedRegion;
     SearchExpert engine(letters.data(), length, false);
@@ -84,8 +91,8 @@ TEST(OligoMeasures, FalsePrimingReadBackIsTheSearchedValue) {
     std::vector<Item> items;
     // (A TaqMan probe's false priming is not measured: only the primers.)
     for (bool upper : {true, false})
-      if (const auto& list = engine.strand(upper).mPrimers)
-        for (auto* n = list->head(); n != nullptr; n = n->mNext) items.push_back({*n->mElement, upper, false});
+      if (const auto& list = c.homology ? engine.strand(upper).mProbes : engine.strand(upper).mPrimers)
+        for (auto* n = list->head(); n != nullptr; n = n->mNext) items.push_back({*n->mElement, upper, c.homology});
     const std::size_t listed = items.size();
     ASSERT_GT(listed, 10u);
     for (std::int32_t pos = 0; pos < 120; ++pos)
@@ -94,16 +101,16 @@ TEST(OligoMeasures, FalsePrimingReadBackIsTheSearchedValue) {
           Oligo o;
           o.mPos = pos;
           o.mLength = static_cast<std::uint8_t>(n);
-          items.push_back({o, upper, false});
+          items.push_back({o, upper, c.homology});
         }
 
     std::vector<double> readBack, aboveLimit;
     int kept = 0;
     {
-      const SiteValueMemo::Scope scope(engine);
-      const SiteValueMemo& memo = engine.siteValueMemo();
+      SiteValueMemo& memo = c.homology ? engine.homologyValueMemo() : engine.siteValueMemo();
+      const SiteValueMemo::Scope scope(memo, engine);
       for (const Item& it : items) {
-        readBack.push_back(falsePrimingMeasure(engine, it.oligo, it.upper, it.probe));
+        readBack.push_back(siteMeasure(engine, c.homology, it.oligo, it.upper, it.probe));
         std::int16_t own[2], reverse[2];
         if (memo.find(it.oligo.mPos, it.oligo.mLength, false, own) && memo.find(it.oligo.mPos, it.oligo.mLength, true, reverse)) {
           ++kept;
@@ -116,15 +123,15 @@ TEST(OligoMeasures, FalsePrimingReadBackIsTheSearchedValue) {
     int penalised = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const Item& it = items[i];
-      const double searched = falsePrimingMeasure(engine, it.oligo, it.upper, it.probe);
+      const double searched = siteMeasure(engine, c.homology, it.oligo, it.upper, it.probe);
       EXPECT_EQ(readBack[i], searched) << (it.upper ? "upper " : "lower ") << it.oligo.mPos << "+" << int{it.oligo.mLength};
-      if (i < listed && searched > settings.params.mOK_FPE) ++penalised;
+      if (i < listed && searched > noPenalty) ++penalised;
     }
     if (!c.selectedRegion) {
       EXPECT_GT(kept, static_cast<int>(listed)) << "the search should keep the values of its candidates";
       EXPECT_FALSE(aboveLimit.empty()) << "some candidates should have been rejected on a value above the limit";
     }
-    if (c.limit > settings.params.mOK_FPE) {
+    if (c.limit > noPenalty) {
       EXPECT_GT(penalised, 0) << "some listed oligos should have a value between no penalty and the limit";
     }
   }

@@ -1,7 +1,7 @@
 // The oligo search gives the same oligos, bit for bit, whichever way the false-priming finders
 // find their word hits: the literal scan of the template, the replay of its k-mer index, or
 // the finder's own choice between them (the default); and whether or not the strands share
-// their false-priming values (the memo). Every method that uses the finders, on a real
+// their false-priming or homology values (the memos). Every method that uses the finders, on a real
 // template, on a random one with ambiguous letters and planted repeats and on a low-complexity
 // one, with the passes over other files, limited to the strand ranges or not (the same range
 // for both strands and sites limited to a selected region, where the memo still applies), in
@@ -124,6 +124,7 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
   }
   addTemplateGraphs(setup, letters.data(), length, false);
   engine.siteValueMemo().setEnabled(memo);
+  engine.homologyValueMemo().setEnabled(memo);
   engine.setup(setup, true);
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
@@ -142,7 +143,7 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
   for (bool upper : {true, false}) {
     searchForOligonucleotides(engine, upper, nullptr, other.get(), nullptr);
     out.push_back(snapshot(engine, upper));
-    out.back().memoUsed = engine.siteValueMemo().holdsValues();
+    out.back().memoUsed = (c.homology ? engine.homologyValueMemo() : engine.siteValueMemo()).holdsValues();
   }
   engine.params().mSelectMode = false;
   settings.strand.mTmRange = 1.5f;
@@ -169,7 +170,7 @@ TEST(OligoSearchScanModes, EveryOligoIsTheSameWithTheLiteralScanTheIndexAndTheDe
   for (std::size_t i = 0; i < 300; ++i) lowComplexity.push_back("AAT"[(i * 7 + i / 13) % 3]);
   const std::string templates[] = {exampleLetters(0, 600), repetitiveLetters(600, 7), lowComplexity};
   int lowered[std::size(cases)] = {};
-  int memoUsed = 0;
+  int memoUsed = 0, homologyMemoUsed = 0;
   for (const std::string& letters : templates) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       const Case& c = cases[i];
@@ -180,13 +181,14 @@ TEST(OligoSearchScanModes, EveryOligoIsTheSameWithTheLiteralScanTheIndexAndTheDe
       for (const Snapshot& s : literal) lowered[i] += s.lowered;
       const std::vector<Snapshot> memo = search(letters, c, HFPSExpert::ScanMode::Literal, true);
       EXPECT_TRUE(memo == literal);
-      if (memo[1].memoUsed) ++memoUsed;
+      if (memo[1].memoUsed) ++(c.homology ? homologyMemoUsed : memoUsed);
       EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Auto, true) == literal);
       EXPECT_TRUE(search(letters, c, HFPSExpert::ScanMode::Indexed, false) == literal);
     }
   }
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_GT(lowered[i], 0) << cases[i].name << ": no oligo met a false site";
   EXPECT_GE(memoUsed, 9) << "the strands should share values wherever their finders search one template";
+  EXPECT_GE(homologyMemoUsed, 2) << "the strands should share homology values as well";
 }
 
 }  // namespace

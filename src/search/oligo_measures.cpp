@@ -41,14 +41,15 @@ double bestOtherSite(SearchExpert& e, const std::string& site, bool upper, bool 
   return value;
 }
 
-// The false priming value the search itself found for a candidate of the engine's template,
-// as the values shared between the strands keep it (read while a memo scope is open):
-// max(0, the second site in the candidate's own orientation, the best site of the reverse
-// complement in the other). Only values not above the strands' limits are exact (above them
-// a stored value may stand for any other above it), and only values of the whole template
-// are the ones measured here (not those limited to the selected region); false otherwise.
-bool searchedFalsePriming(SearchExpert& e, const Oligo& o, bool upper, double& value) {
-  const SiteValueMemo& memo = e.siteValueMemo();
+// The false priming (homology) value the search itself found for a candidate of the engine's
+// template, as the values shared between the strands keep it (read while a memo scope is
+// open): max(0, the second site in the candidate's own orientation, the best site of the
+// reverse complement in the other). Only values not above the strands' limits are exact
+// (above them a stored value may stand for any other above it), and only values of the whole
+// template are the ones measured here (not those limited to the selected region); false
+// otherwise.
+bool searchedValue(SearchExpert& e, bool homology, const Oligo& o, bool upper, double& value) {
+  const SiteValueMemo& memo = homology ? e.homologyValueMemo() : e.siteValueMemo();
   const SearchParameters& p = e.params();
   if (!memo.active() || (p.mWithinRange && p.mUseSelReg)) return false;
   std::int16_t own[2], reverse[2];
@@ -116,11 +117,14 @@ std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upp
   }
   if (p.subsearchOn(Subsearch::FalsePrimingOligos) && !(probe && usesProbeSide(p.mSearchMethod))) {
     double value = 0.0;
-    if (!searchedFalsePriming(e, o, upper, value)) value = bestOtherSite(e, site, upper, false);
+    if (!searchedValue(e, false, o, upper, value)) value = bestOtherSite(e, site, upper, false);
     out.push_back({"false_priming_PE", value, 0});
   }
-  if (p.subsearchOn(Subsearch::HomologousProbes))
-    out.push_back({"homology_percent", bestOtherSite(e, site, upper, true), 0});
+  if (p.subsearchOn(Subsearch::HomologousProbes)) {
+    double value = 0.0;
+    if (!searchedValue(e, true, o, upper, value)) value = bestOtherSite(e, site, upper, true);
+    out.push_back({"homology_percent", value, 0});
+  }
   return out;
 }
 

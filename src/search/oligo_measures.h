@@ -19,8 +19,9 @@ struct OligoMeasure {
 
 // One entry per enabled sub-search that measures a single oligo, in a fixed order (the same
 // names for every oligo of one engine). Free energies in kcal/mol, 0 when no structure forms.
-// With a memo scope open (`SiteValueMemo::Scope`), the false priming value of an oligo that
-// the last search tested is read from the values that search kept instead of searched again.
+// With the memo scopes open (`SiteValueMemo::Scope`), the false priming and homology values of
+// an oligo that the last search tested are read from the values that search kept instead of
+// searched again.
 std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upper, bool probe);
 
 }  // namespace tavrel

@@ -554,7 +554,8 @@ bool searchForOligonucleotides(SearchExpert& e, bool upper, ProgressSink* sink, 
   e.pointFinderAtTemplate(upper);
   const StructureCache::Scope structures(e.structureCache(), e.strand(upper).mParams.mMaxOligoLength);
   e.structureCache().setSubsearches(subsearchSnapshot(e));
-  const SiteValueMemo::Scope siteValues(e);
+  const SiteValueMemo::Scope siteValues(e.siteValueMemo(), e);
+  const SiteValueMemo::Scope homologyValues(e.homologyValueMemo(), e);
   // The oligos the results name outlive the lists this search drops them from.
   struct Pins {
     SearchExpert& e;

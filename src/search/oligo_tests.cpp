@@ -535,9 +535,11 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
   const bool inRanges = !otherTemplate && p.mWithinRange && p.mUseSelReg;
   auto lower = [&](std::int32_t value) { o.setAuxFloat(std::min(o.auxFloat(), siteWeight(t, value))); };
 
-  // Within the engine's template, false priming values may come from (or go to) the memo
-  // shared with the other strand's scan.
-  SiteValueMemo* memo = (!otherTemplate && !t.homology && e.siteValueMemo().active()) ? &e.siteValueMemo() : nullptr;
+  // Within the engine's template, the values may come from (or go to) the test's memo shared
+  // with the other strand's scan.
+  const SiteScoring scoring = t.homology ? SiteScoring::Homology : SiteScoring::PrimingEfficiency;
+  SiteValueMemo& shared = t.homology ? e.homologyValueMemo() : e.siteValueMemo();
+  SiteValueMemo* memo = (!otherTemplate && shared.active()) ? &shared : nullptr;
   auto valueOf = [&](bool reverse) -> std::int32_t {
     // The site letters: the candidate's own site is the best one, the second counts.
     const bool second = !reverse && !otherTemplate;
@@ -556,17 +558,16 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
       if (otherTemplate || inRanges) return siteValue(e, finder, letters, len, orientation, second, inRanges, t);
       // Within the engine's template a value above the limit rejects whatever it is.
       SiteValues v;
-      finder.searchSiteValuesAbove(letters, len, second, t.limit, v, orientation,
-                                   t.homology ? SiteScoring::Homology : SiteScoring::PrimingEfficiency);
+      finder.searchSiteValuesAbove(letters, len, second, t.limit, v, orientation, scoring);
       return second ? v.second[side] : v.best[side];
     }
     const auto& region = e.selectedRegion();
     SiteValues v;
     if (inRanges)
-      finder.searchSiteValues(letters, len, SiteScoring::PrimingEfficiency, region ? region->data() : nullptr,
+      finder.searchSiteValues(letters, len, scoring, region ? region->data() : nullptr,
                               region ? static_cast<int>(region->size()) : 0, v);
     else  // a value above either strand's limit rejects whatever it is
-      finder.searchSiteValuesAbove(letters, len, second, memo->rejectAbove(), v);
+      finder.searchSiteValuesAbove(letters, len, second, memo->rejectAbove(), v, 0, scoring);
     const std::int16_t* pick = second ? (inRanges ? v.secondInRanges : v.second) : (inRanges ? v.bestInRanges : v.best);
     values[0] = pick[0];
     values[1] = pick[1];

@@ -190,8 +190,10 @@ class SearchExpert {
   StructureCache& structureCache() { return mStructureCache; }
   // Work tables of the pair search, open while one runs.
   PairSearchCache& pairSearchCache() { return mPairSearchCache; }
-  // False-priming values shared between the strands' scans, open while an oligo search runs.
+  // False-priming values shared between the strands' scans, open while an oligo search runs;
+  // the same for homology values.
   SiteValueMemo& siteValueMemo() { return mSiteValueMemo; }
+  SiteValueMemo& homologyValueMemo() { return mHomologyValueMemo; }
   // Set by a caller that reads only the pair search's results (not the oligo lists or the
   // counters): the strand battery then leaves the costly tests (hairpins, self-dimers, false
   // priming and homology in the template) for later where that cannot change which oligos the
@@ -248,6 +250,7 @@ class SearchExpert {
   StructureCache mStructureCache;
   PairSearchCache mPairSearchCache;
   SiteValueMemo mSiteValueMemo;
+  SiteValueMemo mHomologyValueMemo{true};
 };
 
 }  // namespace tavrel

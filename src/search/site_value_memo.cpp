@@ -23,12 +23,13 @@ std::uint64_t lettersHash(const char* letters, std::int32_t length) {
 
 }  // namespace
 
-SiteValueMemo::Scope::Scope(SearchExpert& e) : mMemo(e.siteValueMemo()) {
+SiteValueMemo::Scope::Scope(SiteValueMemo& memo, SearchExpert& e) : mMemo(memo) {
   SiteValueMemo& m = mMemo;
   m.mActive = false;
   const HFPSExpert* upper = e.strand(true).mFalsePriming.get();
   const HFPSExpert* lower = e.strand(false).mFalsePriming.get();
-  if (!m.mEnabled || !e.params().subsearchOn(Subsearch::FalsePrimingOligos) || upper == nullptr || lower == nullptr ||
+  const Subsearch test = m.mHomology ? Subsearch::HomologousProbes : Subsearch::FalsePrimingOligos;
+  if (!m.mEnabled || !e.params().subsearchOn(test) || upper == nullptr || lower == nullptr ||
       upper->templateLetters() != lower->templateLetters() || upper->templateLength() != lower->templateLength() ||
       upper->templateLetters() == nullptr || upper->wordSize() != lower->wordSize() || upper->rna() != lower->rna() ||
       e.sequence() == nullptr)
@@ -46,7 +47,9 @@ SiteValueMemo::Scope::Scope(SearchExpert& e) : mMemo(e.siteValueMemo()) {
   s.minLength = std::max(1, std::min(e.strand(true).mParams.mMinOligoLength, e.strand(false).mParams.mMinOligoLength));
   s.maxLength = std::max(e.strand(true).mParams.mMaxOligoLength, e.strand(false).mParams.mMaxOligoLength);
   if (s.maxLength < s.minLength) return;
-  s.rejectAbove = std::max(e.strand(true).mParams.mFPEff, e.strand(false).mParams.mFPEff);
+  const auto& pu = e.strand(true).mParams;
+  const auto& pl = e.strand(false).mParams;
+  s.rejectAbove = m.mHomology ? std::max(pu.mHomology, pl.mHomology) : std::max(pu.mFPEff, pl.mFPEff);
   if (!(s == m.mSignature)) {
     m.clear();
     m.mSignature = std::move(s);

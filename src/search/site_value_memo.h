@@ -1,4 +1,4 @@
-// Values of the false-priming test shared between the strands.
+// Values of the false-priming test, or of the homology test, shared between the strands.
 //
 // The test of a candidate at template start s and length n searches the finder twice: with
 // the site letters t (where the candidate's own site is the best one, so the second-best
@@ -8,7 +8,9 @@
 // Runs and alignments do not depend on the orientation, so when both strands' finders search
 // the same template, one search of a text gives the values of both strands
 // (`HFPSExpert::searchSiteValues`), and the memo keeps them, by start, length and text, for
-// the other strand's scan (and for a re-examination of the same candidates).
+// the other strand's scan (and for a re-examination of the same candidates). The homology
+// test reads the same two texts with the same values and orientations; its scores do not even
+// depend on the orientation. One memo serves each test.
 //
 // The memo is consulted only while a `Scope` is open (one oligo search); opening one checks
 // that the template (its address, length and letters), the finders' templates, the RNA flag,
@@ -25,13 +27,17 @@ class SearchExpert;
 
 class SiteValueMemo {
  public:
+  // A memo of false priming values, or of homology values.
+  explicit SiteValueMemo(bool homology = false) : mHomology(homology) {}
+  bool homology() const { return mHomology; }
+
   // Memory for the values is allocated when first needed and kept to at most this many
   // bytes: starts beyond the limit are not memoised.
   static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
 
   class Scope {
    public:
-    explicit Scope(SearchExpert& e);
+    Scope(SiteValueMemo& memo, SearchExpert& e);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -40,8 +46,8 @@ class SiteValueMemo {
     SiteValueMemo& mMemo;
   };
 
-  // Whether the values of the strands can be shared now: inside a scope, both finders on the
-  // same template, and not turned off.
+  // Whether the values of the strands can be shared now: inside a scope, the memo's test on,
+  // both finders on the same template, and not turned off.
   bool active() const { return mActive; }
   // On by default; off, every test searches the finder itself (the reference for tests).
   void setEnabled(bool on) {
@@ -54,7 +60,7 @@ class SiteValueMemo {
   bool find(std::int32_t start, std::int32_t length, bool reverse, std::int16_t out[2]) const;
   void store(std::int32_t start, std::int32_t length, bool reverse, const std::int16_t values[2]);
 
-  // The largest false priming limit of the two strands: a value above it rejects a
+  // The largest limit of the two strands (false priming, or homology): a value above it rejects a
   // candidate of either strand whatever it is, so a value stored above it may stand for any
   // other above it (see `HFPSExpert::searchSiteValuesAbove`).
   std::int32_t rejectAbove() const { return mSignature.rejectAbove; }
@@ -82,6 +88,7 @@ class SiteValueMemo {
   // Index of the first value of (start, length, text) in mValues, or -1 when not kept.
   std::int64_t slot(std::int32_t start, std::int32_t length, bool reverse) const;
 
+  bool mHomology = false;
   bool mEnabled = true;
   bool mActive = false;
   Signature mSignature;
