@@ -3,7 +3,9 @@
 //   NC_005816 (plasmid pPCP1, 9,609 letters, examples/) and
 //   NC_000932 (Arabidopsis chloroplast, 154,478 letters, bench/data/).
 // Then the same with false priming in the template switched on, with the finders in their
-// default mode and, on the small template, forced to the literal scan.
+// default mode and, on the small template, forced to the literal scan. Last, hybridization
+// probes with homologous probes in the template switched on, with the strands sharing their
+// homology values (the default) and each strand searching its own.
 //
 // Figures: CPU time of the searching thread for both strands (engine set-up excluded), per
 // examined candidate (the engine's count of candidates examined, one per start and length
@@ -64,8 +66,13 @@ struct Search {
   SearchExpert engine;
   const std::string& letters;
 
-  Search(const std::string& t, bool falsePriming, HFPSExpert::ScanMode mode) : letters(t) {
+  Search(const std::string& t, bool falsePriming, HFPSExpert::ScanMode mode, int homology = 0) : letters(t) {
     settings.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = falsePriming;
+    if (homology > 0) {  // 1: the strands share the values, 2: they do not
+      settings.method = Method::Hybridization;
+      settings.subsearches[static_cast<std::size_t>(Subsearch::HomologousProbes)] = true;
+      engine.homologyValueMemo().setEnabled(homology == 1);
+    }
     const auto length = static_cast<std::int32_t>(letters.size());
     engine.attachTemplate(letters.data(), length, false);
     SearchSetup setup = makeSearchSetup(settings, length);
@@ -87,7 +94,8 @@ struct Search {
   std::int64_t kept() const {
     std::int64_t n = 0;
     for (bool upper : {true, false})
-      if (engine.strand(upper).mPrimers) n += engine.strand(upper).mPrimers->count();
+      for (const auto* list : {&engine.strand(upper).mPrimers, &engine.strand(upper).mProbes})
+        if (*list) n += (*list)->count();
     return n;
   }
 };
@@ -95,14 +103,15 @@ struct Search {
 // Seconds per search of both strands, by (template, false priming), for the summary.
 std::map<std::pair<int, bool>, double> gSeconds;
 
-void searchBothStrands(benchmark::State& state, bool falsePriming, HFPSExpert::ScanMode mode, bool record) {
+void searchBothStrands(benchmark::State& state, bool falsePriming, HFPSExpert::ScanMode mode, bool record,
+                       int homology = 0) {
   const int which = static_cast<int>(state.range(0));
   const std::string& t = templateOf(which);
   double seconds = 0;
   std::int64_t examined = 0, kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Search s(t, falsePriming, mode);
+    Search s(t, falsePriming, mode, homology);
     state.ResumeTiming();
     seconds += s.run();
     examined = s.examined();
@@ -128,6 +137,14 @@ void BM_OligoSearch_FalsePriming_LiteralScan(benchmark::State& state) {
 BENCHMARK(BM_OligoSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OligoSearch_FalsePriming)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OligoSearch_FalsePriming_LiteralScan)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_OligoSearch_Homology(benchmark::State& state) {
+  searchBothStrands(state, false, HFPSExpert::ScanMode::Auto, false, 1);
+}
+void BM_OligoSearch_Homology_Unshared(benchmark::State& state) {
+  searchBothStrands(state, false, HFPSExpert::ScanMode::Auto, false, 2);
+}
+BENCHMARK(BM_OligoSearch_Homology)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OligoSearch_Homology_Unshared)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The baseline: the Tm with dangling ends of every start and length of both strands.
 void BM_TmPass(benchmark::State& state) {
