@@ -29,7 +29,6 @@ class SiteValueMemo {
  public:
   // A memo of false priming values, or of homology values.
   explicit SiteValueMemo(bool homology = false) : mHomology(homology) {}
-  bool homology() const { return mHomology; }
 
   // Memory for the values is allocated when first needed and kept to at most this many
   // bytes: starts beyond the limit are not memoised.
@@ -60,9 +59,9 @@ class SiteValueMemo {
   bool find(std::int32_t start, std::int32_t length, bool reverse, std::int16_t out[2]) const;
   void store(std::int32_t start, std::int32_t length, bool reverse, const std::int16_t values[2]);
 
-  // The largest limit of the two strands (false priming, or homology): a value above it rejects a
-  // candidate of either strand whatever it is, so a value stored above it may stand for any
-  // other above it (see `HFPSExpert::searchSiteValuesAbove`).
+  // The larger of the two strands' limits (false priming, or homology): a value above it
+  // rejects a candidate of either strand whatever it is, so a value stored above it may stand
+  // for any other above it (see `HFPSExpert::searchSiteValuesAbove`).
   std::int32_t rejectAbove() const { return mSignature.rejectAbove; }
 
   void clear();
