@@ -15,4 +15,6 @@ sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/se
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -Isrc -I. tests/fuzz/cli_fuzz.cpp cli/common.cpp cli/input.cpp cli/restriction_cli.cpp cli/search_cli.cpp \
   "${sources[@]}" -lz -o "$out/cli_fuzz"
-"$out/cli_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=5 -rss_limit_mb=4096 "$out/corpus-cli"
+# Further arguments go to libFuzzer (e.g. -fork=4 for four processes).
+"$out/cli_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=5 -rss_limit_mb=4096 \
+  -artifact_prefix="$out/" "${@:2}" "$out/corpus-cli"
