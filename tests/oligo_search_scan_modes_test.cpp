@@ -1,11 +1,11 @@
 // The oligo search gives the same oligos, bit for bit, whichever way the false-priming finders
 // find their word hits: the literal scan of the template, the replay of its k-mer index, or
 // the finder's own choice between them (the default); and whether or not the strands share
-// their false-priming or homology values (the memos). Every method that uses the finders, on a real
-// template, on a random one with ambiguous letters and planted repeats and on a low-complexity
-// one, with the passes over other files, limited to the strand ranges or not (the same range
-// for both strands and sites limited to a selected region, where the memo still applies), in
-// select mode and in re-examination.
+// their false-priming or homology values (the memos). Every method that uses the finders, on a
+// real template, on a random one with ambiguous letters and planted repeats and on a
+// low-complexity one, with the passes over other files, limited to the strand ranges or not (the
+// same range for both strands and sites limited to a selected region, where the memo still
+// applies), in select mode and in re-examination.
 #include <gtest/gtest.h>
 
 #include <bit>
