@@ -111,11 +111,10 @@ TEST(OligoMeasures, FalsePrimingAndHomologyReadBackAreTheSearchedValues) {
       const SiteValueMemo::Scope scope(memo, engine);
       for (const Item& it : items) {
         readBack.push_back(siteMeasure(engine, c.homology, it.oligo, it.upper, it.probe));
-        std::int16_t own[2], reverse[2];
-        if (memo.find(it.oligo.mPos, it.oligo.mLength, false, own) && memo.find(it.oligo.mPos, it.oligo.mLength, true, reverse)) {
+        std::int16_t own = 0, reverse = 0;
+        if (memo.findForStrand(it.oligo.mPos, it.oligo.mLength, it.upper, own, reverse)) {
           ++kept;
-          if (own[it.upper ? 0 : 1] > memo.rejectAbove() || reverse[it.upper ? 1 : 0] > memo.rejectAbove())
-            aboveLimit.push_back(readBack.back());
+          if (own > memo.rejectAbove() || reverse > memo.rejectAbove()) aboveLimit.push_back(readBack.back());
         }
       }
     }

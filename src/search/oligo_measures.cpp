@@ -50,14 +50,11 @@ double bestOtherSite(SearchExpert& e, const std::string& site, bool upper, bool 
 // otherwise.
 bool searchedValue(SearchExpert& e, bool homology, const Oligo& o, bool upper, double& value) {
   const SiteValueMemo& memo = homology ? e.homologyValueMemo() : e.siteValueMemo();
-  const SearchParameters& p = e.params();
-  if (!memo.active() || (p.mWithinRange && p.mUseSelReg)) return false;
-  std::int16_t own[2], reverse[2];
-  if (!memo.find(o.mPos, o.mLength, false, own) || !memo.find(o.mPos, o.mLength, true, reverse)) return false;
-  const std::int32_t first = own[upper ? 0 : 1];      // '-' for an upper oligo, '+' for a lower one
-  const std::int32_t second = reverse[upper ? 1 : 0];  // the other orientation
-  if (first > memo.rejectAbove() || second > memo.rejectAbove()) return false;
-  value = std::max({0, first, second});
+  std::int16_t own = 0, reverse = 0;
+  if (!memo.active() || memo.limitedToRegion() || !memo.findForStrand(o.mPos, o.mLength, upper, own, reverse) ||
+      own > memo.rejectAbove() || reverse > memo.rejectAbove())
+    return false;
+  value = std::max({0, std::int32_t{own}, std::int32_t{reverse}});
   return true;
 }
 

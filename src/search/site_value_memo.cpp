@@ -44,11 +44,11 @@ SiteValueMemo::Scope::Scope(SiteValueMemo& memo, SearchExpert& e) : mMemo(memo) 
   s.upperFinder = upper->templateLetters();
   s.upperFinderLength = upper->templateLength();
   if (s.inRanges && e.selectedRegion()) s.region = *e.selectedRegion();
-  s.minLength = std::max(1, std::min(e.strand(true).mParams.mMinOligoLength, e.strand(false).mParams.mMinOligoLength));
-  s.maxLength = std::max(e.strand(true).mParams.mMaxOligoLength, e.strand(false).mParams.mMaxOligoLength);
-  if (s.maxLength < s.minLength) return;
   const auto& pu = e.strand(true).mParams;
   const auto& pl = e.strand(false).mParams;
+  s.minLength = std::max(1, std::min(pu.mMinOligoLength, pl.mMinOligoLength));
+  s.maxLength = std::max(pu.mMaxOligoLength, pl.mMaxOligoLength);
+  if (s.maxLength < s.minLength) return;
   s.rejectAbove = m.mHomology ? std::max(pu.mHomology, pl.mHomology) : std::max(pu.mFPEff, pl.mFPEff);
   if (!(s == m.mSignature)) {
     m.clear();
@@ -77,6 +77,15 @@ bool SiteValueMemo::find(std::int32_t start, std::int32_t length, bool reverse, 
   if (i < 0 || mValues[static_cast<std::size_t>(i)] == kUnknown) return false;
   out[0] = mValues[static_cast<std::size_t>(i)];
   out[1] = mValues[static_cast<std::size_t>(i) + 1];
+  return true;
+}
+
+bool SiteValueMemo::findForStrand(std::int32_t start, std::int32_t length, bool upper, std::int16_t& own,
+                                  std::int16_t& reverse) const {
+  std::int16_t site[2], complement[2];
+  if (!find(start, length, false, site) || !find(start, length, true, complement)) return false;
+  own = site[upper ? 0 : 1];
+  reverse = complement[upper ? 1 : 0];
   return true;
 }
 

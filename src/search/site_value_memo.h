@@ -58,6 +58,13 @@ class SiteValueMemo {
   // `reverse` is false, their reverse complement otherwise. False when they are not stored.
   bool find(std::int32_t start, std::int32_t length, bool reverse, std::int16_t out[2]) const;
   void store(std::int32_t start, std::int32_t length, bool reverse, const std::int16_t values[2]);
+  // The two values the test of a candidate of one strand reads: that of its site letters in its
+  // own orientation ('-' for an upper candidate, '+' for a lower one) and that of their reverse
+  // complement in the other. False when either is not stored.
+  bool findForStrand(std::int32_t start, std::int32_t length, bool upper, std::int16_t& own,
+                     std::int16_t& reverse) const;
+  // Whether the stored values are those of sites limited to the selected region.
+  bool limitedToRegion() const { return mSignature.inRanges; }
 
   // The larger of the two strands' limits (false priming, or homology): a value above it
   // rejects a candidate of either strand whatever it is, so a value stored above it may stand
