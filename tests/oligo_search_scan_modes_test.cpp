@@ -1,11 +1,12 @@
 // The oligo search gives the same oligos, bit for bit, whichever way the false-priming finders
 // find their word hits: the literal scan of the template, the replay of its k-mer index, or
-// the finder's own choice between them (the default); and whether or not the strands share
-// their false-priming or homology values (the memos). Every method that uses the finders, on a
-// real template, on a random one with ambiguous letters and planted repeats and on a
-// low-complexity one, with the passes over other files, limited to the strand ranges or not (the
-// same range for both strands and sites limited to a selected region, where the memo still
-// applies), in select mode and in re-examination.
+// the finder's own choice between them (the default); whether or not the strands share their
+// false-priming or homology values (the memos); and whichever of a candidate's two texts (its
+// site letters, their reverse complement) is searched first. Every method that uses the
+// finders, on a real template, on a random one with ambiguous letters and planted repeats and
+// on a low-complexity one, with the passes over other files, limited to the strand ranges or
+// not (the same range for both strands and sites limited to a selected region, where the memo
+// still applies), in select mode and in re-examination.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -94,7 +95,8 @@ Snapshot snapshot(const SearchExpert& e, bool upper) {
 
 // Both strands searched in select mode, then re-examined with a narrower Tm band; the
 // snapshots after each.
-// `memo`: the strands share false-priming values; off, the finders also compute every band
+// `memo`: the strands share false-priming values and search a candidate's reverse complement
+// first; off, they search in the single-oligo order and the finders also compute every band
 // afresh (no reuse of alignment rows between overlapping candidates).
 std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpert::ScanMode mode, bool memo) {
   SearchSettings settings = defaultSearchSettings();
@@ -125,6 +127,7 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
   addTemplateGraphs(setup, letters.data(), length, false);
   engine.siteValueMemo().setEnabled(memo);
   engine.homologyValueMemo().setEnabled(memo);
+  engine.reverseSiteSearchFirst() = memo;
   engine.setup(setup, true);
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);

@@ -527,9 +527,12 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
                      const SiteTest& t) {
   const std::int32_t len = o.mLength;
   if (len < 1 || o.mPos < 0 || o.mPos > e.sequenceLength() - len) return 0;
-  char letters[kMaxOligoLetters + 1];
-  std::copy_n(e.sequence() + o.mPos, len, letters);
-  letters[len] = '\0';
+  // The site letters and their reverse complement.
+  char site[kMaxOligoLetters + 1], complement[kMaxOligoLetters + 1];
+  std::copy_n(e.sequence() + o.mPos, len, site);
+  site[len] = '\0';
+  std::copy_n(site, len + 1, complement);
+  reverseComplementInPlace(complement, len, e.rna());
   const SearchParameters& p = e.params();
   // Sites limited to the selected region only within the engine's own template.
   const bool inRanges = !otherTemplate && p.mWithinRange && p.mUseSelReg;
@@ -545,6 +548,7 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
     const bool second = !reverse && !otherTemplate;
     const char orientation = (upper != reverse) ? '-' : '+';
     const int side = orientation == '-' ? 0 : 1;
+    const char* const letters = reverse ? complement : site;
     std::int16_t values[2];
     if (memo != nullptr && memo->find(o.mPos, len, reverse, values)) return values[side];
     // A search follows. The scan tries the lengths of a start from the shortest up: their
@@ -575,19 +579,24 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
     return values[side];
   };
 
-  const std::int32_t first = valueOf(false);
-  if (first > t.limit) {
-    lower(first);
-    return 0;
+  // Either value above the limit rejects, and the value of a candidate that passes is the
+  // larger of the two, so the order of the searches changes nothing but the work done: within
+  // the engine's template, where a rejected candidate is dropped, the reverse complement comes
+  // first. Its best site rejects more often than the second site of the site letters (any
+  // other copy of the letters' reverse complement, as in an inverted repeat, is a best site
+  // there), and a search stops as soon as one site lies above the limit. Elsewhere the
+  // deferred share is lowered to the value that rejected first, the site letters' before their
+  // reverse complement's.
+  const bool reverseFirst = !otherTemplate && e.reverseSiteSearchFirst();
+  std::int32_t value = 0;
+  for (const bool reverse : {reverseFirst, !reverseFirst}) {
+    const std::int32_t v = valueOf(reverse);
+    if (v > t.limit) {
+      lower(v);
+      return 0;
+    }
+    value = std::max(value, v);
   }
-  std::int32_t value = std::max(first, 0);
-  reverseComplementInPlace(letters, len, e.rna());
-  const std::int32_t second = valueOf(true);
-  if (second > t.limit) {
-    lower(second);
-    return 0;
-  }
-  value = std::max(value, second);
   lower(value);
   return 1;
 }

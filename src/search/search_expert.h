@@ -205,6 +205,12 @@ class SearchExpert {
   // left for later.
   bool& deferSiteTestsOnly() { return mDeferSiteTestsOnly; }
   bool deferSiteTestsOnly() const { return mDeferSiteTestsOnly; }
+  // Within the engine's template the false priming and homology tests search the reverse
+  // complement of a candidate's site letters before the letters themselves (on by default;
+  // either value above the limit drops the candidate, so only the work done differs). Off,
+  // they search in the order of the single-oligo form, the reference for tests.
+  bool& reverseSiteSearchFirst() { return mReverseSiteSearchFirst; }
+  bool reverseSiteSearchFirst() const { return mReverseSiteSearchFirst; }
   // The penalty terms of the results the pair search admitted (when turned on).
   PenaltyLog& penaltyLog() { return mPenaltyLog; }
   const PenaltyLog& penaltyLog() const { return mPenaltyLog; }
@@ -245,6 +251,7 @@ class SearchExpert {
   PenaltyLog mPenaltyLog;
   bool mDeferCostlyTests = false;
   bool mDeferSiteTestsOnly = false;
+  bool mReverseSiteSearchFirst = true;
 
   std::atomic<std::int32_t> mInterruptMask{0};
   StructureCache mStructureCache;
