@@ -96,7 +96,7 @@ Snapshot snapshot(const SearchExpert& e, bool upper) {
 // Both strands searched in select mode, then re-examined with a narrower Tm band; the
 // snapshots after each.
 // `memo`: the strands share false-priming values and search a candidate's reverse complement
-// first; off, they search in the single-oligo order and the finders also compute every band
+// first; off, they search the site letters first and the finders also compute every band
 // afresh (no reuse of alignment rows between overlapping candidates).
 std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpert::ScanMode mode, bool memo) {
   SearchSettings settings = defaultSearchSettings();

@@ -208,7 +208,7 @@ class SearchExpert {
   // Within the engine's template the false priming and homology tests search the reverse
   // complement of a candidate's site letters before the letters themselves (on by default;
   // either value above the limit drops the candidate, so only the work done differs). Off,
-  // they search in the order of the single-oligo form, the reference for tests.
+  // the site letters come first: the reference for tests.
   bool& reverseSiteSearchFirst() { return mReverseSiteSearchFirst; }
   bool reverseSiteSearchFirst() const { return mReverseSiteSearchFirst; }
   // The penalty terms of the results the pair search admitted (when turned on).
