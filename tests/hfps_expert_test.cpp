@@ -739,6 +739,96 @@ TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
   EXPECT_GT(whole, 100);
 }
 
+// An oligo with exact copies in the template (an inverted repeat's other arm, as the engine's
+// reverse-complement searches meet them) may take its best values from a copy without the
+// search. They must agree with the whole search wherever that is not above the limit: one
+// copy or several, up to and past the run list's capacity, copies in lower case, with
+// ambiguity letters that hit as words but do not pair, near the template's ends, beside a
+// second copy (upper or lower case) or a stray word within a band width, copies of a periodic
+// oligo a period apart, in DNA and RNA, both scorings, one orientation or both. Lifting the
+// limit on the number of copies makes it fail.
+TEST(HFPSExpert, BestValuesFromACopyAgreeWithTheWholeSearch) {
+  std::mt19937 rng(20270104);
+  std::int64_t taken = 0;
+  int declined = 0, whole = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const bool rna = trial % 7 == 3;
+    const int length = 18 + static_cast<int>(rng() % 14);
+    std::string oligo = randomSequence(static_cast<std::size_t>(length), rng, trial % 5 == 1 ? "AT" : "ACGT");
+    if (trial % 23 == 5) oligo[rng() % oligo.size()] = 'N';  // not a letter the copies stand for
+    if (rna)
+      for (char& c : oligo)
+        if (c == 'T') c = 'U';
+    const char* filler = trial % 4 == 0 ? "AAT" : "ACGT";
+    std::string templ = randomSequence(30 + rng() % 400, rng, filler);
+    auto plant = [&](const std::string& copy) { templ += copy + randomSequence(rng() % 300, rng, filler); };
+    const int kind = trial % 10;
+    if (kind == 9) {  // a period of six letters: copies six letters apart
+      const std::string unit = randomSequence(6, rng);
+      oligo.clear();
+      while (oligo.size() < static_cast<std::size_t>(length)) oligo += unit;
+      oligo.resize(static_cast<std::size_t>(length));
+    }
+    const int copies = kind == 6 ? 19 + static_cast<int>(rng() % 3) : kind == 8 ? 20 : 1 + static_cast<int>(rng() % 3);
+    if (kind == 5) templ = oligo.substr(0, 4 + rng() % 10) + templ;  // a copy's word at the start
+    for (int i = 0; i < copies; ++i) {
+      std::string copy = oligo;
+      if (kind == 1 && i == 0) copy = lower(copy);
+      if (kind == 2 && i == 0) copy[rng() % copy.size()] = copy[0] == 'A' ? 'R' : 'Y';  // hits, does not pair
+      if (kind == 3) {  // a second copy, or a word of one, within a band width
+        const std::size_t shift = 1 + rng() % 16;
+        std::string second = rng() % 2 ? oligo : oligo.substr(rng() % (oligo.size() - 6), 6);
+        if (rng() % 2) second = lower(second);
+        if (rng() % 2) copy = copy.substr(0, std::min(shift, copy.size())) + second;
+        else copy = second + randomSequence(shift, rng, filler) + copy;
+      }
+      // Copies in lower case (they pair with nothing), each with the oligo's last word eight
+      // diagonals away, so that none could be taken, and then one that could.
+      if (kind == 8) copy = lower(copy) + "AC" + oligo.substr(oligo.size() - 6);
+      plant(copy);
+    }
+    if (kind == 8) plant(oligo);
+    if (kind == 4) templ += oligo;  // a copy at the template's end
+    if (kind == 7) templ = oligo + templ;  // and at its start
+    // Two copies of the period six letters apart near the template's start, the first one's
+    // first six letters in lower case: each copy lies in the other's band.
+    if (kind == 9) templ = randomSequence(12, rng, filler) + lower(oligo.substr(0, 6)) + oligo + templ;
+    auto capped = finder(templ, 6, rna, trial % 2 ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Auto);
+    auto reference = finder(templ, 6, rna, HFPSExpert::ScanMode::Literal);
+    const SiteScoring scoring = trial % 3 == 2 ? SiteScoring::Homology : SiteScoring::PrimingEfficiency;
+    const bool homology = scoring == SiteScoring::Homology;
+    SiteValues all;
+    reference->searchSiteValues(oligo.c_str(), length, scoring, nullptr, 0, all);
+    const std::int32_t limits[] = {-1, 0, homology ? 60 : 150, homology ? 90 : 250,
+                                   static_cast<std::int32_t>(rng() % (homology ? 110 : 900))};
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      const std::int32_t limit = limits[rng() % 5];
+      const char only = "\0-+"[rng() % 3];
+      const std::int64_t before = capped->copyValuesTaken();
+      SiteValues values;
+      capped->searchSiteValuesAbove(oligo.c_str(), length, false, limit, values, only, scoring);
+      const bool fromCopy = capped->copyValuesTaken() > before;
+      taken += fromCopy;
+      declined += !fromCopy;
+      for (int o = 0; o < 2; ++o) {
+        if (only == (o == 0 ? '+' : '-')) continue;
+        const std::string what = "trial " + std::to_string(trial) + " kind " + std::to_string(kind) + " orientation " +
+                                 std::to_string(o) + " limit " + std::to_string(limit) + (fromCopy ? " (copy)" : "");
+        const std::int32_t bound = std::max(limit, 0);
+        if (all.best[o] > bound) {
+          EXPECT_GT(values.best[o], bound) << what;
+        } else {
+          EXPECT_EQ(values.best[o], all.best[o]) << what;
+          ++whole;
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 200) << "copies should give the values";
+  EXPECT_GT(declined, 200) << "copies should be declined where they do not decide";
+  EXPECT_GT(whole, 100);
+}
+
 // One finder serving the candidates of a scan, whose site letters overlap (the lengths of one
 // start grow the oligo at its 3' end, their reverse complements at the 5' end; starts of one
 // end shorten the reverse complement), reuses the alignment rows of earlier oligos with the

@@ -141,6 +141,11 @@ void HFPSExpert::initHFPSExpert(int k) {
     for (int column = 0; column < 16; ++column)
       mScores[row * 16 + column] =
           (row == 0 || column == 0) ? std::int16_t{0} : mAlignmentMatrix[(row - 1) * 15 + (column - 1)];
+  for (int row = 0; row < 16; ++row) {
+    mSelfBest[row] = row != 0;
+    for (int column = 0; column < 16; ++column)
+      if (column != row && mScores[row * 16 + column] >= mScores[row * 16 + row]) mSelfBest[row] = false;
+  }
   mTemplateIndexed = false;  // the index depends on the word size
   for (auto& scores : mLetterScores) std::vector<std::int8_t>().swap(scores);  // and these on the matrix
   mSearchesRun = 0;
@@ -1496,10 +1501,112 @@ bool HFPSExpert::withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t
          second <= std::min(delta + kBandWidth + m - 1, lastColumn);
 }
 
+// An oligo whose letters all occur, one for one, at template positions t0 .. t0 + m - 1 (an
+// exact copy of its site letters elsewhere, as in an inverted repeat), has that copy as a
+// site of the search when it is the only word-hit diagonal within a band width of the copy's,
+// and fewer than kCapacity diagonals are copies of all of its words. For an oligo of at most
+// k x k + 2k letters a diagonal's run score is at most k per letter it spans, k x m only
+// where its words all hit, so the copy's run has the highest score there is and enters the
+// run list unless kCapacity others score as much, and no later run takes its place. Its band
+// holds the path of the copy, whose score is the sum of each row's highest (every oligo
+// letter scores against itself above any other letter), and no other path reaches it in
+// the band (that would be another copy within the band): the best cell is the copy's last,
+// each cell on the way has its diagonal bit, and the trace-back walks back to the oligo's
+// first letter. The site is the oligo over the copy, first position t0, second t0 + m - 1.
+// No other run lies within reach of that interval, so none merges it away (copies at a
+// band width or less from a template end are left to the search). Its score in an
+// orientation is then a site value, and when it lies above the threshold the best value is
+// known to lie there too. Only for the scan modes that replay or choose (the literal scan
+// is the reference) and for oligos of the letters A, C, G and T/U.
+bool HFPSExpert::copySiteValuesAbove(const char* oligo, int length, std::int32_t threshold, const bool wanted[2],
+                                     SiteScoring scoring, SiteValues& out) {
+  const std::int32_t k = mWordSize;
+  const std::int32_t m = length;
+  const std::int32_t J = mTemplateLength;
+  constexpr std::int32_t kMostLetters = 96;  // room of the word tables below
+  if (mScanMode == ScanMode::Literal || m > k * k + 2 * k || m > kMostLetters || m < k || m + 2 * kBandWidth + 2 > J)
+    return false;
+  for (std::int32_t i = 0; i < m; ++i) {
+    const int index = nucleotideIndex(oligo[i]);
+    if (index < 1 || index > 4 || !mSelfBest[index]) return false;
+  }
+  if (!mTemplateIndexed) buildTemplateIndex();
+  const std::uint32_t mask = (1u << (2 * (k - 1))) - 1u;
+  // The words' codes by the oligo position of their last letter, and the rarest word.
+  std::array<std::uint32_t, kMostLetters> words{};
+  std::uint32_t code = 0;
+  std::int32_t rarest = -1, fewest = 0;
+  for (std::int32_t q = 0; q < m; ++q) {
+    code = (code & mask) * 4 + codeOf(oligo[q]);
+    if (q < k - 1) continue;
+    words[static_cast<std::size_t>(q)] = code;
+    const std::int32_t hits = mTemplateOffsets[code + 1] - mTemplateOffsets[code];
+    if (rarest < 0 || hits < fewest) {
+      rarest = q;
+      fewest = hits;
+    }
+  }
+  const std::int32_t* first = mTemplateHits.data() + mTemplateOffsets[words[static_cast<std::size_t>(rarest)]];
+  const std::int32_t* last = first + fewest;
+  std::int32_t copies = 0;  // diagonals on which every word hits
+  std::int32_t chosen = -1;
+  for (const std::int32_t* t = first; t != last; ++t) {
+    const std::int32_t t0 = *t - rarest;
+    if (t0 < 0 || t0 + m > J) continue;
+    bool sameWords = true, sameLetters = true;
+    for (std::int32_t i = 0; i < m && sameWords; ++i) {
+      sameWords = codeOf(mTemplate[t0 + i]) == codeOf(oligo[i]);
+      sameLetters = sameLetters && nucleotideIndex(mTemplate[t0 + i]) == nucleotideIndex(oligo[i]);
+    }
+    if (!sameWords) continue;
+    if (++copies >= kCapacity) return false;
+    if (chosen >= 0 || !sameLetters || t0 <= kBandWidth || t0 + m - 1 + kBandWidth >= J - 1) continue;
+    // No word hit on another diagonal within a band width of the copy's.
+    std::array<std::uint32_t, kMostLetters + 2 * kBandWidth> around{};  // template word codes from t0 + k - 1 - kBandWidth
+    const std::int32_t from = t0 + k - 1 - kBandWidth, to = t0 + m - 1 + kBandWidth;
+    std::uint32_t c = 0;
+    for (std::int32_t u = from - (k - 1); u <= to; ++u) {
+      c = (c & mask) * 4 + codeOf(mTemplate[u]);
+      if (u >= from) around[static_cast<std::size_t>(u - from)] = c;
+    }
+    bool alone = true;
+    for (std::int32_t q = k - 1; q < m && alone; ++q)
+      for (std::int32_t shift = -kBandWidth; shift <= kBandWidth && alone; ++shift)
+        alone = shift == 0 || around[static_cast<std::size_t>(t0 + q + shift - from)] != words[static_cast<std::size_t>(q)];
+    if (alone) chosen = t0;
+  }
+  if (chosen < 0) return false;
+  HFPSSite& site = mSites[0];
+  site.alignedOligo.assign(oligo, static_cast<std::size_t>(m));
+  site.alignedTarget.assign(mTemplate + chosen, static_cast<std::size_t>(m));
+  site.firstPosition = chosen;
+  site.secondPosition = chosen + m - 1;
+  std::int16_t score[2] = {0, 0};
+  bool above = true;
+  for (int o = 0; o < 2 && above; ++o) {
+    if (!wanted[o]) continue;
+    score[o] = scoreSite(site, o == 0 ? '-' : '+', scoring);
+    above = score[o] > threshold;
+  }
+  clearSites();
+  if (!above) return false;
+  for (int o = 0; o < 2; ++o)
+    if (wanted[o]) out.best[o] = out.second[o] = out.bestInRanges[o] = out.secondInRanges[o] = score[o];
+  ++mCopyValuesTaken;
+  return true;
+}
+
 void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool second, std::int32_t above,
                                        SiteValues& out, char only, SiteScoring scoring) {
   out = SiteValues{};
   if (!startSearch(oligo, length, scoring)) return;
+  if (!second) {
+    const bool wanted[2] = {only != '+', only != '-'};
+    if (copySiteValuesAbove(oligo, length, std::max<std::int32_t>(above, 0), wanted, scoring, out)) {
+      mLonger.clear();
+      return;
+    }
+  }
   const int runs = findSiteRuns(oligo, length);
   const std::int32_t m = mOligoLength;
 

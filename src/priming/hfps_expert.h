@@ -163,6 +163,9 @@ class HFPSExpert {
   // template positions first to second (what that search relies on).
   static bool withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t templateLength, std::int32_t first,
                           std::int32_t second);
+  // How many of those searches took their best values from a copy of the oligo in the
+  // template without searching (for tests).
+  std::int64_t copyValuesTaken() const { return mCopyValuesTaken; }
   bool findHomologousSites(const char* oligo, int length, char orientation);
 
   // Queries over the sites of the last search (see the .cpp for the exact rules).
@@ -210,6 +213,10 @@ class HFPSExpert {
   // Stages 1 and 2: the aligned sites of the oligo's runs, unscored, in mSites; returns their
   // number. Leaves the oligo set.
   int alignSites(const char* oligo, int length);
+  // The best-site values above a threshold of an oligo with a copy in the template, from the
+  // copy alone; false when they do not follow from it (see the .cpp).
+  bool copySiteValuesAbove(const char* oligo, int length, std::int32_t threshold, const bool wanted[2],
+                           SiteScoring scoring, SiteValues& out);
   // The start of every search: no sites, no runs, a PE calculator for PE scoring; false when
   // the oligo or the template is too short for one word (nothing to find).
   bool startSearch(const char* oligo, int length, SiteScoring scoring);
@@ -257,6 +264,10 @@ class HFPSExpert {
   std::vector<std::int32_t> mTemplateOffsets;
   std::vector<std::int32_t> mTemplateHits;
   bool mTemplateIndexed = false;
+  // By nucleotideIndex: the letter's alignment score against itself is above its score
+  // against any other template letter.
+  bool mSelfBest[16] = {};
+  std::int64_t mCopyValuesTaken = 0;
   // nucleotideIndex of each template letter, for the alignment (made when first needed).
   std::vector<std::uint8_t> mTemplateIndices;
   std::array<std::vector<std::int8_t>, 16> mLetterScores;
