@@ -774,7 +774,7 @@ TEST(HFPSExpert, BestValuesFromACopyAgreeWithTheWholeSearch) {
     for (int i = 0; i < copies; ++i) {
       std::string copy = oligo;
       if (kind == 1 && i == 0) copy = lower(copy);
-      if (kind == 2 && i == 0) copy[rng() % copy.size()] = copy[0] == 'A' ? 'R' : 'Y';  // hits, does not pair
+      if (kind == 2 && i == 0) copy[rng() % copy.size()] = copy[0] == 'A' ? 'R' : 'Y';  // a word hit, not the letter
       if (kind == 3) {  // a second copy, or a word of one, within a band width
         const std::size_t shift = 1 + rng() % 16;
         std::string second = rng() % 2 ? oligo : oligo.substr(rng() % (oligo.size() - 6), 6);
@@ -782,8 +782,9 @@ TEST(HFPSExpert, BestValuesFromACopyAgreeWithTheWholeSearch) {
         if (rng() % 2) copy = copy.substr(0, std::min(shift, copy.size())) + second;
         else copy = second + randomSequence(shift, rng, filler) + copy;
       }
-      // Copies in lower case (they pair with nothing), each with the oligo's last word eight
-      // diagonals away, so that none could be taken, and then one that could.
+      // Copies in lower case (their sites score nothing: the scores compare letters as bytes),
+      // each with the oligo's last word eight diagonals away, so that none could be taken, and
+      // then one that could.
       if (kind == 8) copy = lower(copy) + "AC" + oligo.substr(oligo.size() - 6);
       plant(copy);
     }
