@@ -60,18 +60,22 @@ double threadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Homologous probes in the template: off, or on with the strands sharing their values or not.
+enum class Homology { Off, Shared, Unshared };
+
 // An engine over a template, set up as the tool sets it up.
 struct Search {
   SearchSettings settings = defaultSearchSettings();
   SearchExpert engine;
   const std::string& letters;
 
-  Search(const std::string& t, bool falsePriming, HFPSExpert::ScanMode mode, int homology = 0) : letters(t) {
+  Search(const std::string& t, bool falsePriming, HFPSExpert::ScanMode mode, Homology homology = Homology::Off)
+      : letters(t) {
     settings.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = falsePriming;
-    if (homology > 0) {  // 1: the strands share the values, 2: they do not
+    if (homology != Homology::Off) {
       settings.method = Method::Hybridization;
       settings.subsearches[static_cast<std::size_t>(Subsearch::HomologousProbes)] = true;
-      engine.homologyValueMemo().setEnabled(homology == 1);
+      engine.homologyValueMemo().setEnabled(homology == Homology::Shared);
     }
     const auto length = static_cast<std::int32_t>(letters.size());
     engine.attachTemplate(letters.data(), length, false);
@@ -104,7 +108,7 @@ struct Search {
 std::map<std::pair<int, bool>, double> gSeconds;
 
 void searchBothStrands(benchmark::State& state, bool falsePriming, HFPSExpert::ScanMode mode, bool record,
-                       int homology = 0) {
+                       Homology homology = Homology::Off) {
   const int which = static_cast<int>(state.range(0));
   const std::string& t = templateOf(which);
   double seconds = 0;
@@ -138,10 +142,10 @@ BENCHMARK(BM_OligoSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OligoSearch_FalsePriming)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OligoSearch_FalsePriming_LiteralScan)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_OligoSearch_Homology(benchmark::State& state) {
-  searchBothStrands(state, false, HFPSExpert::ScanMode::Auto, false, 1);
+  searchBothStrands(state, false, HFPSExpert::ScanMode::Auto, false, Homology::Shared);
 }
 void BM_OligoSearch_Homology_Unshared(benchmark::State& state) {
-  searchBothStrands(state, false, HFPSExpert::ScanMode::Auto, false, 2);
+  searchBothStrands(state, false, HFPSExpert::ScanMode::Auto, false, Homology::Unshared);
 }
 BENCHMARK(BM_OligoSearch_Homology)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OligoSearch_Homology_Unshared)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -163,8 +163,8 @@ class HFPSExpert {
   // template positions first to second (what that search relies on).
   static bool withinReach(std::int32_t diagonal, std::int32_t m, std::int32_t templateLength, std::int32_t first,
                           std::int32_t second);
-  // How many of those searches took their best values from a copy of the oligo in the
-  // template without searching (for tests).
+  // How many `searchSiteValuesAbove` calls took their best values from a copy of the oligo
+  // in the template without searching (for tests).
   std::int64_t copyValuesTaken() const { return mCopyValuesTaken; }
   bool findHomologousSites(const char* oligo, int length, char orientation);
 

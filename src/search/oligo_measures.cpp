@@ -58,6 +58,14 @@ bool searchedValue(SearchExpert& e, bool homology, const Oligo& o, bool upper, d
   return true;
 }
 
+// The measured false priming (homology) value: the search's own where it kept it, else a
+// search of the finder.
+double otherSiteValue(SearchExpert& e, const std::string& site, const Oligo& o, bool upper, bool homology) {
+  double value = 0.0;
+  if (!searchedValue(e, homology, o, upper, value)) value = bestOtherSite(e, site, upper, homology);
+  return value;
+}
+
 }  // namespace
 
 std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upper, bool probe) {
@@ -112,16 +120,10 @@ std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upp
     out.push_back({"dimer_dG", pair.slotC.empty() ? 0.0 : double{pair.slotC.dG}, 1});
     out.push_back({"dimer3_dG", pair.slotA.empty() ? 0.0 : double{pair.slotA.dG}, 1});
   }
-  if (p.subsearchOn(Subsearch::FalsePrimingOligos) && !(probe && usesProbeSide(p.mSearchMethod))) {
-    double value = 0.0;
-    if (!searchedValue(e, false, o, upper, value)) value = bestOtherSite(e, site, upper, false);
-    out.push_back({"false_priming_PE", value, 0});
-  }
-  if (p.subsearchOn(Subsearch::HomologousProbes)) {
-    double value = 0.0;
-    if (!searchedValue(e, true, o, upper, value)) value = bestOtherSite(e, site, upper, true);
-    out.push_back({"homology_percent", value, 0});
-  }
+  if (p.subsearchOn(Subsearch::FalsePrimingOligos) && !(probe && usesProbeSide(p.mSearchMethod)))
+    out.push_back({"false_priming_PE", otherSiteValue(e, site, o, upper, false), 0});
+  if (p.subsearchOn(Subsearch::HomologousProbes))
+    out.push_back({"homology_percent", otherSiteValue(e, site, o, upper, true), 0});
   return out;
 }
 
