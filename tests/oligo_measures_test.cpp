@@ -107,7 +107,7 @@ TEST(OligoMeasures, FalsePrimingAndHomologyReadBackAreTheSearchedValues) {
     std::vector<double> readBack, aboveLimit;
     int kept = 0;
     {
-      SiteValueMemo& memo = c.homology ? engine.homologyValueMemo() : engine.siteValueMemo();
+      SiteValueMemo& memo = engine.valueMemo(c.homology);
       const SiteValueMemo::Scope scope(memo, engine);
       for (const Item& it : items) {
         readBack.push_back(siteMeasure(engine, c.homology, it.oligo, it.upper, it.probe));

@@ -146,7 +146,7 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
   for (bool upper : {true, false}) {
     searchForOligonucleotides(engine, upper, nullptr, other.get(), nullptr);
     out.push_back(snapshot(engine, upper));
-    out.back().memoUsed = (c.homology ? engine.homologyValueMemo() : engine.siteValueMemo()).holdsValues();
+    out.back().memoUsed = engine.valueMemo(c.homology).holdsValues();
   }
   engine.params().mSelectMode = false;
   settings.strand.mTmRange = 1.5f;

@@ -1600,12 +1600,11 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
                                        SiteValues& out, char only, SiteScoring scoring) {
   out = SiteValues{};
   if (!startSearch(oligo, length, scoring)) return;
-  if (!second) {
-    const bool wanted[2] = {only != '+', only != '-'};
-    if (copySiteValuesAbove(oligo, length, std::max<std::int32_t>(above, 0), wanted, scoring, out)) {
-      mLonger.clear();
-      return;
-    }
+  const bool wanted[2] = {only != '+', only != '-'};
+  const std::int32_t threshold = std::max<std::int32_t>(above, 0);
+  if (!second && copySiteValuesAbove(oligo, length, threshold, wanted, scoring, out)) {
+    mLonger.clear();
+    return;
   }
   const int runs = findSiteRuns(oligo, length);
   const std::int32_t m = mOligoLength;
@@ -1632,10 +1631,8 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
   std::array<std::uint8_t, kCapacity> state{};  // by run index
   std::array<std::int32_t, kCapacity> firstPosition{}, secondPosition{};
   std::array<std::array<std::int16_t, kCapacity>, 2> scores{};
-  const bool wanted[2] = {only != '+', only != '-'};
   bool known[2] = {!wanted[0], !wanted[1]};  // the value is known to lie above the threshold
   std::int16_t value[2] = {0, 0};
-  const std::int32_t threshold = std::max<std::int32_t>(above, 0);
   const int need = second ? 2 : 1;
   HFPSSite& site = mSites[0];  // the current site (its score is kept in `scores`)
   // Aligned sites above the threshold, by orientation: fewer than `need` cannot decide.

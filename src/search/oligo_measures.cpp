@@ -49,7 +49,7 @@ double bestOtherSite(SearchExpert& e, const std::string& site, bool upper, bool 
 // template are the ones measured here (not those limited to the selected region); false
 // otherwise.
 bool searchedValue(SearchExpert& e, bool homology, const Oligo& o, bool upper, double& value) {
-  const SiteValueMemo& memo = homology ? e.homologyValueMemo() : e.siteValueMemo();
+  const SiteValueMemo& memo = e.valueMemo(homology);
   std::int16_t own = 0, reverse = 0;
   if (!memo.active() || memo.limitedToRegion() || !memo.findForStrand(o.mPos, o.mLength, upper, own, reverse) ||
       own > memo.rejectAbove() || reverse > memo.rejectAbove())

@@ -541,7 +541,7 @@ int siteTestOnStrand(SearchExpert& e, Oligo& o, bool upper, HFPSExpert& finder, 
   // Within the engine's template, the values may come from (or go to) the test's memo shared
   // with the other strand's scan.
   const SiteScoring scoring = t.homology ? SiteScoring::Homology : SiteScoring::PrimingEfficiency;
-  SiteValueMemo& shared = t.homology ? e.homologyValueMemo() : e.siteValueMemo();
+  SiteValueMemo& shared = e.valueMemo(t.homology);
   SiteValueMemo* memo = (!otherTemplate && shared.active()) ? &shared : nullptr;
   auto valueOf = [&](bool reverse) -> std::int32_t {
     // The site letters: the candidate's own site is the best one, the second counts.

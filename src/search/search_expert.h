@@ -191,9 +191,10 @@ class SearchExpert {
   // Work tables of the pair search, open while one runs.
   PairSearchCache& pairSearchCache() { return mPairSearchCache; }
   // False-priming values shared between the strands' scans, open while an oligo search runs;
-  // the same for homology values.
+  // the same for homology values; `valueMemo` gives the one of a test.
   SiteValueMemo& siteValueMemo() { return mSiteValueMemo; }
   SiteValueMemo& homologyValueMemo() { return mHomologyValueMemo; }
+  SiteValueMemo& valueMemo(bool homology) { return homology ? mHomologyValueMemo : mSiteValueMemo; }
   // Set by a caller that reads only the pair search's results (not the oligo lists or the
   // counters): the strand battery then leaves the costly tests (hairpins, self-dimers, false
   // priming and homology in the template) for later where that cannot change which oligos the
