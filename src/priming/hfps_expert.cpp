@@ -836,6 +836,11 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
   const __m128i zero = _mm_setzero_si128();
   const __m128i laneBitsLo = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
   const __m128i laneBitsHi = _mm_setr_epi16(256, 512, 1024, 2048, 4096, 8192, 16384, -32768);
+  // The lanes of the row above whose cell has the up bit and not the diagonal bit, kept as
+  // lane masks from row to row (no round trip through the bits on the rows' chain).
+  const __m128i extendBits = _mm_set1_epi16(static_cast<std::int16_t>(prevUp & ~prevDiagonal));
+  __m128i extendsLo = _mm_cmpeq_epi16(_mm_and_si128(extendBits, laneBitsLo), laneBitsLo);
+  __m128i extendsHi = _mm_cmpeq_epi16(_mm_and_si128(extendBits, laneBitsHi), laneBitsHi);
   const __m128i gapOpen = _mm_set1_epi16(static_cast<std::int16_t>(kGapOpen));
   const __m128i gapSaving = _mm_set1_epi16(static_cast<std::int16_t>(kGapOpen - kGapExtend));
   const __m128i reach = _mm_set1_epi16(static_cast<std::int16_t>(kGapOpen));
@@ -863,10 +868,10 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
     // Up: the cell above, one lane to the right in the row buffer.
     const __m128i aboveLo = _mm_or_si128(_mm_srli_si128(prevLo, 2), _mm_slli_si128(prevHi, 14));
     const __m128i aboveHi = _mm_srli_si128(prevHi, 2);
-    const auto upExtends = static_cast<std::int16_t>((prevUp & ~prevDiagonal) >> 1);
-    const __m128i extendsBroadcast = _mm_set1_epi16(upExtends);
-    const __m128i upExtendLo = _mm_cmpeq_epi16(_mm_and_si128(extendsBroadcast, laneBitsLo), laneBitsLo);
-    const __m128i upExtendHi = _mm_cmpeq_epi16(_mm_and_si128(extendsBroadcast, laneBitsHi), laneBitsHi);
+    // The cells above that continue an up gap (up bit without the diagonal bit), one lane to
+    // the right as the cells above are.
+    const __m128i upExtendLo = _mm_or_si128(_mm_srli_si128(extendsLo, 2), _mm_slli_si128(extendsHi, 14));
+    const __m128i upExtendHi = _mm_srli_si128(extendsHi, 2);
     const __m128i upLo = _mm_add_epi16(_mm_sub_epi16(aboveLo, gapOpen), _mm_and_si128(upExtendLo, gapSaving));
     const __m128i upHi = _mm_add_epi16(_mm_sub_epi16(aboveHi, gapOpen), _mm_and_si128(upExtendHi, gapSaving));
     const __m128i restLo = _mm_max_epi16(_mm_max_epi16(diagonalLo, upLo), zero);
@@ -947,9 +952,14 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
     const __m128i scoredHi = _mm_cmpgt_epi16(cellHi, zero);
     const std::uint32_t scored = bitsOf(scoredLo, scoredHi);
     const std::uint32_t leftBits = scored & bitsOf(_mm_cmpeq_epi16(cellLo, leftLo), _mm_cmpeq_epi16(cellHi, leftHi));
-    const std::uint32_t upBits = scored & bitsOf(_mm_cmpeq_epi16(cellLo, upLo), _mm_cmpeq_epi16(cellHi, upHi));
-    const std::uint32_t diagonalBits =
-        scored & bitsOf(_mm_cmpeq_epi16(cellLo, diagonalLo), _mm_cmpeq_epi16(cellHi, diagonalHi));
+    const __m128i upLanesLo = _mm_and_si128(scoredLo, _mm_cmpeq_epi16(cellLo, upLo));
+    const __m128i upLanesHi = _mm_and_si128(scoredHi, _mm_cmpeq_epi16(cellHi, upHi));
+    const __m128i diagonalLanesLo = _mm_and_si128(scoredLo, _mm_cmpeq_epi16(cellLo, diagonalLo));
+    const __m128i diagonalLanesHi = _mm_and_si128(scoredHi, _mm_cmpeq_epi16(cellHi, diagonalHi));
+    const std::uint32_t upBits = bitsOf(upLanesLo, upLanesHi);
+    const std::uint32_t diagonalBits = bitsOf(diagonalLanesLo, diagonalLanesHi);
+    extendsLo = _mm_andnot_si128(diagonalLanesLo, upLanesLo);
+    extendsHi = _mm_andnot_si128(diagonalLanesHi, upLanesHi);
     // The row's best: the first of its highest cells, when above the best so far.
     __m128i m = _mm_max_epi16(cellLo, cellHi);
     m = _mm_max_epi16(m, _mm_srli_si128(m, 8));
