@@ -491,32 +491,6 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(keys[e.firstKey])) < m;
   };
 
-  // Diagonals in the order they close: the first 20 of those closing in the scan, then those
-  // of several hits among the rest, then the ones still open at the end, from the highest.
-  const std::vector<FamilyDiagonal>& diagonals = family.diagonals;
-  const std::int32_t lastClosing = T - m;  // the highest offset whose diagonal closes in the scan
-  mClosing.clear();
-  std::int32_t filledUpTo = std::numeric_limits<std::int32_t>::min();
-  for (std::size_t i = 0; i < diagonals.size() && mClosing.size() < static_cast<std::size_t>(kCapacity); ++i) {
-    const FamilyDiagonal& e = diagonals[i];
-    if (e.offset > lastClosing) break;
-    if (!inOligo(e)) continue;
-    mClosing.push_back(runOf(e));
-    filledUpTo = e.offset;
-  }
-  const std::vector<std::int32_t>& several = family.several;
-  auto next = std::upper_bound(several.begin(), several.end(), filledUpTo,
-                               [&](std::int32_t offset, std::int32_t d) { return offset < diagonals[static_cast<std::size_t>(d)].offset; });
-  for (; next != several.end(); ++next) {
-    const FamilyDiagonal& e = diagonals[static_cast<std::size_t>(*next)];
-    if (e.offset > lastClosing) break;
-    if (!inOligo(e)) continue;
-    const DiagonalScore d = runOf(e);
-    if (d.score > single) mClosing.push_back(d);
-  }
-  for (std::size_t j = diagonals.size(); j > 0 && diagonals[j - 1].offset > lastClosing; --j)
-    if (inOligo(diagonals[j - 1])) mClosing.push_back(runOf(diagonals[j - 1]));
-
   // The run list as the closings record it. A run written takes the lowest run's place; the
   // lowest is then looked for from the new score down, taking each run scoring less: the
   // first run of the least score when that is below the new one, else the new run.
@@ -528,8 +502,8 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
                               : std::numeric_limits<std::int16_t>::max();
   std::int32_t lowestScore = mLowestRunScore;
   std::int32_t lowestIndex = mLowestRunIndex;
-  for (const DiagonalScore& c : mClosing) {
-    if (c.score <= lowestScore) continue;
+  const auto close = [&](const DiagonalScore& c) {
+    if (c.score <= lowestScore) return;
     DiagonalRun& run = mRuns[static_cast<std::size_t>(lowestIndex)];
     run.score = c.score;
     run.diagonal = (m - 1) + c.offset;
@@ -563,7 +537,35 @@ void HFPSExpert::replayByDiagonals(BandFamily& family) {
       while (scores[lowestIndex] != leastScore) ++lowestIndex;
     }
 #endif
+  };
+
+  // Diagonals in the order they close: the first 20 of those closing in the scan, then those
+  // of several hits among the rest, then the ones still open at the end, from the highest.
+  const std::vector<FamilyDiagonal>& diagonals = family.diagonals;
+  const std::int32_t lastClosing = T - m;  // the highest offset whose diagonal closes in the scan
+  std::int32_t filledUpTo = std::numeric_limits<std::int32_t>::min();
+  std::int32_t filled = 0;
+  for (std::size_t i = 0; i < diagonals.size() && filled < kCapacity; ++i) {
+    const FamilyDiagonal& e = diagonals[i];
+    if (e.offset > lastClosing) break;
+    if (!inOligo(e)) continue;
+    close(runOf(e));
+    ++filled;
+    filledUpTo = e.offset;
   }
+  const std::vector<std::int32_t>& several = family.several;
+  auto next = std::upper_bound(several.begin(), several.end(), filledUpTo,
+                               [&](std::int32_t offset, std::int32_t d) { return offset < diagonals[static_cast<std::size_t>(d)].offset; });
+  for (; next != several.end(); ++next) {
+    const FamilyDiagonal& e = diagonals[static_cast<std::size_t>(*next)];
+    if (e.offset > lastClosing) break;
+    if (!inOligo(e)) continue;
+    const DiagonalScore d = runOf(e);
+    if (d.score > single) close(d);
+  }
+  for (std::size_t j = diagonals.size(); j > 0 && diagonals[j - 1].offset > lastClosing; --j)
+    if (inOligo(diagonals[j - 1])) close(runOf(diagonals[j - 1]));
+
   mLowestRunScore = lowestScore;
   mLowestRunIndex = lowestIndex;
 }

@@ -283,7 +283,6 @@ class HFPSExpert {
   struct DiagonalScore {
     std::int32_t offset, score, first, last;
   };
-  std::vector<DiagonalScore> mClosing;  // the diagonals that may enter the run list, in order
   // A diagonal of a family's hits: its offset (template position minus oligo position) and
   // where its hits lie in the family's diagonal keys.
   struct FamilyDiagonal {
