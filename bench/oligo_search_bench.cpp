@@ -72,6 +72,7 @@ struct Search {
   Search(const std::string& t, bool falsePriming, HFPSExpert::ScanMode mode, Homology homology = Homology::Off)
       : letters(t) {
     settings.subsearches[static_cast<std::size_t>(Subsearch::FalsePrimingOligos)] = falsePriming;
+    engine.setSiteSearchMode(mode, true);
     if (homology != Homology::Off) {
       settings.method = Method::Hybridization;
       settings.subsearches[static_cast<std::size_t>(Subsearch::HomologousProbes)] = true;
@@ -85,8 +86,6 @@ struct Search {
     engine.setAdjustableParams(true, settings.strand);
     engine.setAdjustableParams(false, settings.strand);
     engine.setMplxParams(settings.mplx, settings.maxProdLen);
-    for (bool upper : {true, false})
-      if (engine.strand(upper).mFalsePriming) engine.strand(upper).mFalsePriming->setScanMode(mode);
   }
   // Both strands; returns the seconds of CPU spent.
   double run() {

@@ -57,18 +57,11 @@ std::vector<Value> search(const std::string& letters, Method method, bool homolo
   SearchExpert engine(letters.data(), length, false);
   SearchSetup setup = makeSearchSetup(settings, length);
   addTemplateGraphs(setup, letters.data(), length, false);
-  engine.siteValueMemo().setEnabled(!reference);
-  engine.homologyValueMemo().setEnabled(!reference);
-  engine.reverseSiteSearchFirst() = !reference;
+  engine.setSiteSearchMode(reference ? HFPSExpert::ScanMode::Literal : HFPSExpert::ScanMode::Auto, !reference);
   engine.setup(setup, true);
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);
-  for (bool upper : {true, false})
-    if (HFPSExpert* f = engine.strand(upper).mFalsePriming.get()) {
-      f->setScanMode(reference ? HFPSExpert::ScanMode::Literal : HFPSExpert::ScanMode::Auto);
-      f->setBandReuse(!reference);
-    }
 
   std::vector<Value> out;
   for (bool upper : {true, false}) {

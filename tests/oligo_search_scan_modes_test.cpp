@@ -125,18 +125,11 @@ std::vector<Snapshot> search(const std::string& letters, const Case& c, HFPSExpe
     setup.selectedRegion = std::vector<std::int32_t>{30, length / 2, length / 2 + 40, length - 30};
   }
   addTemplateGraphs(setup, letters.data(), length, false);
-  engine.siteValueMemo().setEnabled(memo);
-  engine.homologyValueMemo().setEnabled(memo);
-  engine.reverseSiteSearchFirst() = memo;
+  engine.setSiteSearchMode(mode, memo);
   engine.setup(setup, true);
   engine.setAdjustableParams(true, settings.strand);
   engine.setAdjustableParams(false, settings.strand);
   engine.setMplxParams(settings.mplx, settings.maxProdLen);
-  for (bool upper : {true, false})
-    if (HFPSExpert* f = engine.strand(upper).mFalsePriming.get()) {
-      f->setScanMode(mode);
-      f->setBandReuse(memo);
-    }
 
   std::unique_ptr<FastaReader> other;
   if (c.otherFiles)

@@ -143,9 +143,24 @@ void SearchExpert::createFalsePrimingFinders(bool fullSetup) {
     finder->setRNA(mRNA);
     if (withPE) finder->usePECalculator();
     finder->initHFPSExpert(6);
+    applySiteSearchMode(*finder);
     st.mFalsePriming = std::move(finder);
     pointFinderAtTemplate(s == 0);
   }
+}
+
+void SearchExpert::setSiteSearchMode(HFPSExpert::ScanMode mode, bool shortcuts) {
+  mFinderScanMode = mode;
+  mSiteSearchShortcuts = shortcuts;
+  mSiteValueMemo.setEnabled(shortcuts);
+  mHomologyValueMemo.setEnabled(shortcuts);
+  for (StrandState& st : mStrands)
+    if (st.mFalsePriming) applySiteSearchMode(*st.mFalsePriming);
+}
+
+void SearchExpert::applySiteSearchMode(HFPSExpert& finder) const {
+  finder.setScanMode(mFinderScanMode);
+  finder.setBandReuse(mSiteSearchShortcuts);
 }
 
 void SearchExpert::pointFinderAtTemplate(bool upper) {
@@ -309,6 +324,7 @@ HFPSExpert& SearchExpert::primingSiteFinder() {
   finder->setRNA(mRNA);
   finder->usePECalculator();
   finder->initHFPSExpert(6);
+  applySiteSearchMode(*finder);
   mStrands[0].mFalsePriming = std::move(finder);
   return *mStrands[0].mFalsePriming;
 }

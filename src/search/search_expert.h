@@ -206,12 +206,16 @@ class SearchExpert {
   // left for later.
   bool& deferSiteTestsOnly() { return mDeferSiteTestsOnly; }
   bool deferSiteTestsOnly() const { return mDeferSiteTestsOnly; }
-  // Within the engine's template the false priming and homology tests search the reverse
-  // complement of a candidate's site letters before the letters themselves (on by default;
-  // either value above the limit drops the candidate, so only the work done differs). Off,
-  // the site letters come first: the reference for tests.
-  bool& reverseSiteSearchFirst() { return mReverseSiteSearchFirst; }
-  bool reverseSiteSearchFirst() const { return mReverseSiteSearchFirst; }
+  // How the false priming and homology tests search, for tests and checks: the finders' way of
+  // finding word hits (for the finders of the last setup and those later ones create) and
+  // whether the search takes its shortcuts (on by default). With them the strands share their
+  // values, within the engine's template a candidate's reverse complement is searched before
+  // its site letters (either value above the limit drops the candidate, so only the work done
+  // differs), and the finders reuse alignment rows between overlapping oligos. Without them
+  // every candidate searches the finder itself, its site letters first, every band afresh: the
+  // reference.
+  void setSiteSearchMode(HFPSExpert::ScanMode mode, bool shortcuts);
+  bool reverseSiteSearchFirst() const { return mSiteSearchShortcuts; }
   // The penalty terms of the results the pair search admitted (when turned on).
   PenaltyLog& penaltyLog() { return mPenaltyLog; }
   const PenaltyLog& penaltyLog() const { return mPenaltyLog; }
@@ -219,6 +223,8 @@ class SearchExpert {
  private:
   void buildSelectedRegionFromWindows();
   void createFalsePrimingFinders(bool fullSetup);
+  // The finder's word-hit mode and band reuse as `setSiteSearchMode` asked.
+  void applySiteSearchMode(HFPSExpert& finder) const;
 
   const char* mSequence = nullptr;
   std::int32_t mSequenceLength = 0;
@@ -252,7 +258,8 @@ class SearchExpert {
   PenaltyLog mPenaltyLog;
   bool mDeferCostlyTests = false;
   bool mDeferSiteTestsOnly = false;
-  bool mReverseSiteSearchFirst = true;
+  HFPSExpert::ScanMode mFinderScanMode = HFPSExpert::ScanMode::Auto;
+  bool mSiteSearchShortcuts = true;
 
   std::atomic<std::int32_t> mInterruptMask{0};
   StructureCache mStructureCache;
