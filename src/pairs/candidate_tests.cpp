@@ -302,17 +302,21 @@ bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float
 
 // A dimer check that rejects with a tuple failure code; with a cell, made once and then read
 // from the cell.
+// The outcome of a dimer check, from its cell when known (the texts are then not read), else
+// checked and kept in the cell. It touches no search state.
+DimerCell dimerOutcome(SearchExpert& e, std::string_view x, std::string_view y, DimerCell* cell) {
+  if (cell != nullptr && cell->state != DimerCell::kUnknown) return *cell;
+  const DimerCheck c = checkDimers(e, x, y);
+  DimerCell outcome;
+  outcome.state = c.passes ? DimerCell::kPasses : DimerCell::kFails;
+  outcome.penalty = c.penalty;
+  if (cell != nullptr) *cell = outcome;
+  return outcome;
+}
+
 bool dimerStep(SearchExpert& e, std::string_view x, std::string_view y, int failure, float& penalty,
                DimerCell* cell = nullptr) {
-  DimerCell outcome;
-  if (cell != nullptr && cell->state != DimerCell::kUnknown) {
-    outcome = *cell;
-  } else {
-    const DimerCheck c = checkDimers(e, x, y);
-    outcome.state = c.passes ? DimerCell::kPasses : DimerCell::kFails;
-    outcome.penalty = c.penalty;
-    if (cell != nullptr) *cell = outcome;
-  }
+  const DimerCell outcome = dimerOutcome(e, x, y, cell);
   if (outcome.state == DimerCell::kFails) {
     e.pairSearch().mTupleFailure = failure;
     return false;
@@ -548,6 +552,14 @@ bool pairTermsNeverRaise(const SearchParameters& p) {
 }
 
 std::int16_t pairScoreBound(float upperScore, float lowerScore) { return storedScore((upperScore + lowerScore) * 0.5f); }
+
+bool nestedTermsNeverRaise(const SearchParameters& p) {
+  return pairTermsNeverRaise(p) && !(p.mPenalty_PrimersGap < 0.0f) && p.mMaxPenalty_PrimersGap >= 0;
+}
+
+std::int16_t quadrupleScoreBound(float upperScore, float lowerScore, float innerUpperScore, float innerLowerScore) {
+  return storedScore((upperScore + lowerScore + innerUpperScore + innerLowerScore) * 0.25f);
+}
 
 float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
                           bool& stop, std::vector<std::size_t>* counted) {
@@ -1063,13 +1075,23 @@ bool nestedTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* innerUpper, 
               TupleFailure::kPrimerPair, pen6) ||
       !cached(st.mUpperInnerDimerPenalty,
               cellOr(cells.upperInner, [&] { return nestedDimerCell(e, upper, true, innerUpper, true); }), u, u2,
-              TupleFailure::kOuterUpperInnerUpper, pen5) ||
-      !plain(cellOr(cells.upperInnerLower, [&] { return nestedDimerCell(e, upper, true, innerLower, false); }), u, l2,
+              TupleFailure::kOuterUpperInnerUpper, pen5))
+    return false;
+  DimerCell* lowerInnerCell = cellOr(cells.lowerInner, [&] { return nestedDimerCell(e, lower, false, innerUpper, true); });
+  // For a caller that reads only the results: a quadruple whose score can no longer rise
+  // above the full list's lowest changes nothing but where the enumeration leaves its loops.
+  // Of the checks still to come only a failing outer-lower/inner-upper check leaves one (and
+  // only after the inner lower primer's checks with the outer ones have passed), so when that
+  // check passes the rest need not be made.
+  if (cannotEnterFullList(e, score)) {
+    const auto [a, b] = check(st.mLowerInnerDimerPenalty, lowerInnerCell, l, u2);
+    if (!(st.mLowerInnerDimerPenalty < 0.0f) || dimerOutcome(e, a, b, lowerInnerCell).state == DimerCell::kPasses)
+      return false;
+  }
+  if (!plain(cellOr(cells.upperInnerLower, [&] { return nestedDimerCell(e, upper, true, innerLower, false); }), u, l2,
              TupleFailure::kOuterUpperInnerLower, pen4) ||
       !plain(nestedDimerCell(e, lower, false, innerLower, false), l, l2, TupleFailure::kOuterLowerInnerLower, pen2) ||
-      !cached(st.mLowerInnerDimerPenalty,
-              cellOr(cells.lowerInner, [&] { return nestedDimerCell(e, lower, false, innerUpper, true); }), l, u2,
-              TupleFailure::kOuterLowerInnerUpper, pen3) ||
+      !cached(st.mLowerInnerDimerPenalty, lowerInnerCell, l, u2, TupleFailure::kOuterLowerInnerUpper, pen3) ||
       !plain(nestedDimerCell(e, innerLower, false, innerUpper, true), l2, u2, TupleFailure::kInnerLowerInnerUpper,
              pen1))
     return false;

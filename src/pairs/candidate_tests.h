@@ -167,6 +167,10 @@ bool pairTermsNeverRaise(const SearchParameters& p);
 // The score stored for a mean of `upperScore` and `lowerScore` before any penalty, computed
 // as `pairTest` does.
 std::int16_t pairScoreBound(float upperScore, float lowerScore);
+// The same for `nestedTest`: the terms above and the two gap terms (their weight and cap at
+// least 0); then no quadruple stores more than `quadrupleScoreBound` of its primer scores.
+bool nestedTermsNeverRaise(const SearchParameters& p);
+std::int16_t quadrupleScoreBound(float upperScore, float lowerScore, float innerUpperScore, float innerLowerScore);
 // The score `pairTest` would store for the pair from its oligos' scores as they stand, or -1
 // when the test rejects the pair (the dimer check, or a loop more stable than the limit).
 // The template loop term (which only lowers a score) is left out, or weighed, or weighed when

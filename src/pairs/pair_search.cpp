@@ -1075,6 +1075,43 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
   };
   std::vector<StampedCell> upperWithLower;
   if (e.pairSearchCache().usable()) upperWithLower.resize(static_cast<std::size_t>(lowers));
+  // For a caller that reads only the results (`PairSearchCache::mSkipHopeless`): once the
+  // list is full, an inner pair whose score cannot rise above its lowest changes nothing but
+  // where the enumeration leaves its loops. The first quadruple an outer pair tests settles
+  // whether a template loop stops its upper primer and whether the outer primers' dimer check
+  // leaves its inner upper primers; the first an inner upper primer tests, whether its dimer
+  // checks with the outer primers leave its inner lower ones. When every further quadruple of
+  // the outer pair (or of the inner upper primer) is hopeless, what they would decide leaves
+  // loops that have nothing left to change, so they are not tested. The best inner primer
+  // scores are those of the loops' windows, as the loops walk them.
+  const PairSearchCache& cache = e.pairSearchCache();
+  const bool skipHopeless =
+      cache.usable() && cache.mSkipHopeless && cache.mResultsUnused && nestedTermsNeverRaise(e.params());
+  struct InnerBest {
+    std::int32_t maxGap = -1;  // the window the entry holds (-1: none yet)
+    bool any = false;          // a primer lies in it
+    float score = 0.0f;        // the highest score in it (scores that are not numbers left out)
+  };
+  auto consider = [](InnerBest& best, float score) {
+    best.any = true;
+    if (score == score && (best.score != best.score || score > best.score)) best.score = score;
+  };
+  std::vector<InnerBest> innerLowerBest;
+  if (skipHopeless) innerLowerBest.resize(static_cast<std::size_t>(lowers));
+  auto innerLowersOf = [&](const Node* l, std::int64_t index, std::int32_t maxGap) -> const InnerBest& {
+    InnerBest& best = innerLowerBest[static_cast<std::size_t>(index)];
+    if (best.maxGap == maxGap) return best;
+    best = {maxGap, false, -std::numeric_limits<float>::infinity()};
+    const Oligo* L = l->mElement;
+    for (const Node* l2 = l->mPrev; l2 != nullptr; l2 = l2->mPrev) {
+      const std::int64_t g2 = std::int64_t{L->mPos} - (std::int64_t{l2->mElement->mPos} + l2->mElement->mLength) - 1;
+      if (g2 < 0) continue;
+      if (g2 > maxGap) break;
+      consider(best, l2->mElement->mScore);
+    }
+    return best;
+  };
+  InnerBest innerUpperBest;
   std::uint32_t upperNumber = 0;
   Node* firstLower = headOf(sl.mPrimers);
   std::int64_t firstIndex = 0;
@@ -1083,6 +1120,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
     ps.mStopInner = false;
     ++upperNumber;
     Oligo* U = u->mElement;
+    innerUpperBest.maxGap = -1;
     while (window && firstLower != nullptr && firstLower->mElement->mPos < U->mPos) {
       firstLower = firstLower->mNext;
       ++firstIndex;
@@ -1110,7 +1148,31 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
           cells.primers = &primers;
           cells.loops = &loops;
         }
-        for (Node* u2 = u->mNext; u2 != nullptr && !ps.mStopInner; u2 = u2->mNext) {
+        bool hopelessPair = false;
+        std::int16_t lowest = 0;
+        const InnerBest* lowerBest = nullptr;
+        if (skipHopeless) {
+          lowerBest = &innerLowersOf(l, index, maxGap);
+          if (innerUpperBest.maxGap != maxGap) {
+            innerUpperBest = {maxGap, false, -std::numeric_limits<float>::infinity()};
+            for (const Node* u2 = u->mNext; u2 != nullptr; u2 = u2->mNext) {
+              const std::int64_t g1 = std::int64_t{u2->mElement->mPos} - (std::int64_t{U->mPos} + U->mLength) - 1;
+              if (g1 < 0) continue;
+              if (g1 > maxGap) break;
+              consider(innerUpperBest, u2->mElement->mScore);
+            }
+          }
+          // Without an inner primer on either side, or outside the selected region, the outer
+          // pair tests nothing.
+          if (!lowerBest->any || !innerUpperBest.any || !inRegion(e, U, L)) {
+            progress.step();
+            continue;
+          }
+          hopelessPair = fullListLowest(e, lowest) &&
+                         quadrupleScoreBound(U->mScore, L->mScore, innerUpperBest.score, lowerBest->score) <= lowest;
+        }
+        bool leaveInnerUppers = false;
+        for (Node* u2 = u->mNext; u2 != nullptr && !ps.mStopInner && !leaveInnerUppers; u2 = u2->mNext) {
           if (e.interrupted()) return;
           Oligo* U2 = u2->mElement;
           ps.mTupleFailure = TupleFailure::kNone;
@@ -1119,6 +1181,9 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
           if (g1 < 0) continue;
           if (g1 > maxGap) break;
           cells.upperInner = cells.lowerInner = nullptr;  // looked up when first needed
+          const bool hopelessInnerUpper =
+              hopelessPair || (skipHopeless && fullListLowest(e, lowest) &&
+                               quadrupleScoreBound(U->mScore, L->mScore, U2->mScore, lowerBest->score) <= lowest);
           std::int64_t index2 = index;  // the place of L2 in the lower list
           for (Node* l2 = l->mPrev; l2 != nullptr; l2 = l2->mPrev) {
             if (e.interrupted()) return;
@@ -1136,12 +1201,17 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
               if (withLower.stamp != upperNumber) withLower = {upperNumber, DimerCell()};
               cells.upperInnerLower = &withLower.cell;
             }
-            if (inRegion(e, U, L)) nestedTest(e, U, L, U2, L2, length, productLength(e, U2, L2), cells);
+            if (!inRegion(e, U, L)) continue;
+            nestedTest(e, U, L, U2, L2, length, productLength(e, U2, L2), cells);
             if (ps.mStopInner) break;
             const int f = ps.mTupleFailure;
             if (f == TupleFailure::kPrimerPair || f == TupleFailure::kOuterUpperInnerUpper ||
                 f == TupleFailure::kOuterLowerInnerUpper)
               break;
+            if (hopelessInnerUpper) {
+              leaveInnerUppers = hopelessPair;
+              break;
+            }
           }
           if (ps.mTupleFailure == TupleFailure::kPrimerPair) break;
         }
