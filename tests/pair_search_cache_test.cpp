@@ -441,6 +441,76 @@ TEST(PairSearchCache, TriplesQuadruplesAndPartnersAreThoseOfTheLiteralTests) {
                    exampleTemplate().substr(1040, 20));
 }
 
+// Passing over quadruples of the nested search that cannot enter the full list: the first
+// quadruple of an outer pair still decides whether a template loop stops its upper primer
+// (random templates with stretches that fold back on themselves, so that the loops stop some
+// outer pairs after the list has filled), and a hopeless quadruple still makes the dimer
+// checks that leave its inner lower primers (strict dimer limits). Ties, one result, a list
+// that never fills and a gap weight or cap that could raise a score (no quadruple may be
+// passed over then, and the test counts show that the loops were left where the full tests
+// leave them) are the other cases.
+TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
+  auto folding = [](unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string letters = randomText(rng, 260, "ACGT");
+    for (int k = 0; k < 2; ++k) {
+      const std::size_t at = 120 + rng() % 100;
+      letters.replace(at + 14, 10, reverseComplement(letters.substr(at, 10)));
+    }
+    return letters;
+  };
+  const std::string example = exampleTemplate().substr(1000, 230);
+  SearchSettings base = baseSettings(Method::NestedPrimers);
+  base.strand.mMaxOligoLength = 19;
+  base.minProdLen = 80;
+  base.maxProdLen = 180;
+  auto foldingLoops = [](SearchSettings& s) { s.mplx.mTemplateLoopDGLim = -8.0f; };
+  struct Case {
+    std::string what;
+    std::string letters;
+    std::function<void(SearchSettings&)> change;
+    bool saves;  // some quadruples are passed over
+  };
+  const std::vector<Case> cases = {
+      {"defaults, 5 results", example, [](SearchSettings&) {}, true},
+      {"one result", example, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
+      {"loops stop most upper primers", example,
+       [](SearchSettings& s) {
+         s.mplx.mTemplateLoopDGLim = -4.0f;
+         s.params.mOK_TemplateLoopDG = 0.0f;
+       },
+       true},
+      {"folding stretches, seed 0", folding(0), foldingLoops, true},
+      {"folding stretches, seed 1", folding(1), foldingLoops, true},
+      {"folding stretches, seed 5", folding(5), foldingLoops, true},
+      {"strict dimer checks", example, [](SearchSettings& s) { s.mplx.m3DimLim = -2.0f; }, true},
+      {"stricter dimer checks, 2 results", example,
+       [](SearchSettings& s) {
+         s.mplx.m3DimLim = -1.0f;
+         s.params.mMaxPair = 2;
+       },
+       true},
+      {"ties", example,
+       [](SearchSettings& s) {
+         s.params.mMaxPair = 3;
+         s.subsearches.fill(false);
+         s.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
+         s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
+       },
+       true},
+      {"a list that never fills", example, [](SearchSettings& s) { s.params.mMaxPair = 30000; }, false},
+      {"negative gap weight", example, [](SearchSettings& s) { s.params.mPenalty_PrimersGap = -1.0f; }, false},
+      {"negative gap cap", example, [](SearchSettings& s) { s.params.mMaxPenalty_PrimersGap = -1; }, false},
+  };
+  for (const Case& c : cases) {
+    SearchSettings s = base;
+    c.change(s);
+    const std::int32_t saved = expectSameDesign(c.letters, s, c.what);
+    if (c.saves) EXPECT_GT(saved, 0) << c.what << ": nothing was passed over";
+    else EXPECT_EQ(saved, 0) << c.what;
+  }
+}
+
 // The nested search's table of dimer cells: a cell stays where it is until the table is
 // prepared again (the enumeration holds cells meanwhile), the table takes no new check once
 // three quarters full, keeps its cells as it grows, and starts afresh at its largest size.

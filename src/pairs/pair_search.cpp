@@ -1076,14 +1076,16 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
   std::vector<StampedCell> upperWithLower;
   if (e.pairSearchCache().usable()) upperWithLower.resize(static_cast<std::size_t>(lowers));
   // For a caller that reads only the results (`PairSearchCache::mSkipHopeless`): once the
-  // list is full, an inner pair whose score cannot rise above its lowest changes nothing but
-  // where the enumeration leaves its loops. The first quadruple an outer pair tests settles
-  // whether a template loop stops its upper primer and whether the outer primers' dimer check
-  // leaves its inner upper primers; the first an inner upper primer tests, whether its dimer
-  // checks with the outer primers leave its inner lower ones. When every further quadruple of
-  // the outer pair (or of the inner upper primer) is hopeless, what they would decide leaves
-  // loops that have nothing left to change, so they are not tested. The best inner primer
-  // scores are those of the loops' windows, as the loops walk them.
+  // list is full, a quadruple whose score cannot rise above its lowest changes nothing but
+  // where the enumeration leaves its loops. Of those exits only one reaches beyond the outer
+  // pair: a template loop inside the outer product stops the upper primer, and the first
+  // quadruple the outer pair tests settles it (the loop step comes first, and it is the same
+  // for all its quadruples). So an outer pair all of whose quadruples are hopeless tests only
+  // its first; an inner upper primer all of whose quadruples are hopeless tests none (until
+  // a quadruple enters the list nothing changes, so a later quadruple of the pair that is
+  // tested settles the stop as the first would have; when none is, the pair was hopeless
+  // from the start). The best inner primer scores are those of the loops' windows, as the
+  // loops walk them.
   const PairSearchCache& cache = e.pairSearchCache();
   const bool skipHopeless =
       cache.usable() && cache.mSkipHopeless && cache.mResultsUnused && nestedTermsNeverRaise(e.params());
@@ -1181,9 +1183,9 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
           if (g1 < 0) continue;
           if (g1 > maxGap) break;
           cells.upperInner = cells.lowerInner = nullptr;  // looked up when first needed
-          const bool hopelessInnerUpper =
-              hopelessPair || (skipHopeless && fullListLowest(e, lowest) &&
-                               quadrupleScoreBound(U->mScore, L->mScore, U2->mScore, lowerBest->score) <= lowest);
+          if (!hopelessPair && skipHopeless && fullListLowest(e, lowest) &&
+              quadrupleScoreBound(U->mScore, L->mScore, U2->mScore, lowerBest->score) <= lowest)
+            continue;
           std::int64_t index2 = index;  // the place of L2 in the lower list
           for (Node* l2 = l->mPrev; l2 != nullptr; l2 = l2->mPrev) {
             if (e.interrupted()) return;
@@ -1208,8 +1210,8 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
             if (f == TupleFailure::kPrimerPair || f == TupleFailure::kOuterUpperInnerUpper ||
                 f == TupleFailure::kOuterLowerInnerUpper)
               break;
-            if (hopelessInnerUpper) {
-              leaveInnerUppers = hopelessPair;
+            if (hopelessPair) {
+              leaveInnerUppers = true;
               break;
             }
           }
