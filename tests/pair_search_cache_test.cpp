@@ -929,6 +929,10 @@ TEST(PairSearchCache, ListsOutOfPositionOrderAreEnumeratedWhole) {
     EXPECT_GT(literal.pairTests, 0);
     EXPECT_EQ(fast.pairTests, literal.pairTests) << "nested, seed " << seed;
     EXPECT_EQ(fast.results, literal.results) << "nested, seed " << seed;
+    // Hopeless quadruples passed over: the inner primers' windows are those the loops walk.
+    const Outcome skipping = designWith(letters.substr(0, 220), nested, true, "", true, false, -1, shuffled(seed));
+    EXPECT_EQ(skipping.results, literal.results) << "nested, seed " << seed << " (hopeless passed over)";
+    EXPECT_EQ(skipping.progress, literal.progress) << "nested, seed " << seed << " (hopeless passed over)";
   }
 }
 
