@@ -561,6 +561,31 @@ std::int16_t quadrupleScoreBound(float upperScore, float lowerScore, float inner
   return storedScore((upperScore + lowerScore + innerUpperScore + innerLowerScore) * 0.25f);
 }
 
+bool tripleTermsNeverRaise(const SearchParameters& p) {
+  for (float weight : {p.mPenalty_PrimersGap, p.mPenalty_PCRProductSize, p.mPenalty_PrimerProbeDiff,
+                       p.mPenalty_LoopPrimersDiff})
+    if (weight < 0.0f) return false;
+  for (std::int16_t cap : {p.mMaxPenalty_PrimersGap, p.mMaxPenalty_PCRProductSize, p.mMaxPenalty_PrimerProbeDiff,
+                           p.mMaxPenalty_LoopPrimersDiff})
+    if (cap < 0) return false;
+  return pairTermsNeverRaise(p);
+}
+
+std::int16_t tripleScoreBound(float upperScore, float lowerScore, float probeScore) {
+  return storedScore(((upperScore + lowerScore) + 4.0f * probeScore) / 6.0f);
+}
+
+bool tripleWindowFits(const SearchExpert& e, const Oligo& upper, const Oligo& lower, const Oligo& probe) {
+  const SearchParameters& p = e.params();
+  const MplxParams& m = e.mplxParams();
+  if (isMethod(p.mSearchMethod, Method::TaqMan))
+    return primerProbeFits(m, probe.mTm - upper.mTm) && primerProbeFits(m, probe.mTm - lower.mTm);
+  if (isMethod(p.mSearchMethod, Method::Beacons))
+    return loopPrimersFit(m, std::fabs(probe.auxFloat() - upper.mTm)) &&
+           loopPrimersFit(m, std::fabs(probe.auxFloat() - lower.mTm));
+  return true;
+}
+
 float templateLoopPenalty(SearchExpert& e, std::int32_t u, std::int32_t lu, std::int32_t l, std::int32_t ll,
                           bool& stop, std::vector<std::size_t>* counted) {
   const bool stopAtFirst = stop;
@@ -875,12 +900,7 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   // else is made for the triple (the steps below check it again as they weigh it).
   const bool taqMan = isMethod(p.mSearchMethod, Method::TaqMan);
   const bool beacons = isMethod(p.mSearchMethod, Method::Beacons);
-  if (taqMan && !(primerProbeFits(m, probe->mTm - upper->mTm) && primerProbeFits(m, probe->mTm - lower->mTm)))
-    return false;
-  if (!taqMan && beacons &&
-      !(loopPrimersFit(m, std::fabs(probe->auxFloat() - upper->mTm)) &&
-        loopPrimersFit(m, std::fabs(probe->auxFloat() - lower->mTm))))
-    return false;
+  if (!tripleWindowFits(e, *upper, *lower, *probe)) return false;
 
   float score = ((upper->mScore + lower->mScore) + 4.0f * probe->mScore) / 6.0f;
   PenaltyBreakdown breakdown;

@@ -171,6 +171,14 @@ std::int16_t pairScoreBound(float upperScore, float lowerScore);
 // least 0); then no quadruple stores more than `quadrupleScoreBound` of its primer scores.
 bool nestedTermsNeverRaise(const SearchParameters& p);
 std::int16_t quadrupleScoreBound(float upperScore, float lowerScore, float innerUpperScore, float innerLowerScore);
+// The same for `probeTripleTest`: the terms of `pairTermsNeverRaise`, the probe window's
+// (primer-probe or loop-primers Tm), the product size and the gap term; the bound is that of
+// the triple's weighted mean before any penalty.
+bool tripleTermsNeverRaise(const SearchParameters& p);
+std::int16_t tripleScoreBound(float upperScore, float lowerScore, float probeScore);
+// Whether a probe passes the triple's Tm window with the two primers (TaqMan: the probe's Tm
+// against each primer's; beacons: the stem's), the first thing `probeTripleTest` checks.
+bool tripleWindowFits(const SearchExpert& e, const Oligo& upper, const Oligo& lower, const Oligo& probe);
 // The score `pairTest` would store for the pair from its oligos' scores as they stand, or -1
 // when the test rejects the pair (the dimer check, or a loop more stable than the limit).
 // The template loop term (which only lowers a score) is left out, or weighed, or weighed when

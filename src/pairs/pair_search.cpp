@@ -151,6 +151,10 @@ class HopelessPairs {
 
   bool active() const { return mActive; }
 
+  // Whether a template loop more stable than the multiplex limit lies inside the product from
+  // `pos` to `last` (what stops the upper primer's lower primers when a test weighs the loops).
+  bool stopsInside(std::int32_t pos, std::int64_t last) { return mLoopsOn && leastStopLast(pos, last) <= last; }
+
   // Moves the window to the lower primers the plain search visits for an upper primer at
   // `pos` (from the first at `pos` or after to the last at most `maxProduct` after it) and
   // answers the highest score among them (lowest float when none; scores that are not
@@ -933,6 +937,18 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
   };
   std::unordered_map<const Oligo*, LowerCells> lowerCells;
   std::deque<const Oligo*> lowersMet;  // in the order their cells were made
+  // For a caller that reads only the results (`PairSearchCache::mSkipHopeless`), with both
+  // probe lists in position order: once the list is full, a primer pair whose triples cannot
+  // rise above its lowest score (the best probe score among those it reads) changes nothing
+  // but one thing: its first triple that passes the probe window weighs the template loops,
+  // and a loop more stable than the limit inside the product stops the upper primer. Its
+  // probes are read for that only when such a loop lies there. The best probe score of the
+  // probes read for a lower primer is kept as it grows with the lower primers of one upper.
+  HopelessPairs hopeless(e, *su.mPrimers, *sl.mPrimers, false);
+  const bool skipHopeless = window && hopeless.active() && tripleTermsNeverRaise(p) && probes[0].ordered &&
+                            probes[1].ordered && e.pairSearchCache().mLazyLoops == nullptr;
+  std::size_t readTo[2] = {0, 0};  // the probes from `from` to these have been read for the current upper primer
+  float bestRead = -std::numeric_limits<float>::infinity();
   std::uint32_t upperNumber = 0;
   const Oligo* currentUpper = nullptr;
   const bool finished = forEachPrimerPair(e, progress, [&](Oligo* U, Oligo* L, std::int32_t length) {
@@ -942,7 +958,9 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
       for (bool upperList : {true, false}) {
         Probes& list = probes[upperList ? 0 : 1];
         if (list.ordered) list.from = firstAt(list, std::int64_t{U->mPos} + U->mLength + (upperList ? a5 : a3));
+        readTo[upperList ? 0 : 1] = list.from;
       }
+      bestRead = -std::numeric_limits<float>::infinity();
       // A lower primer before this upper primer pairs with no later one.
       if (window) {
         while (!lowersMet.empty() && lowersMet.front()->mPos < U->mPos) {
@@ -965,6 +983,34 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
           withLower->first[k] = firstAt(probes[k], std::int64_t{L->mPos} - maxProduct);
           withLower->cells[k].resize(firstAt(probes[k], L->mPos) - withLower->first[k]);
         }
+      }
+    }
+    std::int16_t lowest = 0;
+    if (skipHopeless && !stop && inRegion(e, U, L) && fullListLowest(e, lowest)) {
+      // The probes read for this pair: from `from` to the first at or after the lower primer.
+      for (int k = 0; k < 2; ++k) {
+        const std::vector<Oligo*>& items = probes[k].items;
+        for (; readTo[k] < items.size() && items[readTo[k]]->mPos < L->mPos; ++readTo[k]) {
+          const float score = items[readTo[k]]->mScore;
+          if (score == score && score > bestRead) bestRead = score;
+        }
+      }
+      if (tripleScoreBound(U->mScore, L->mScore, bestRead) <= lowest) {
+        if (hopeless.stopsInside(U->mPos, std::int64_t{L->mPos} + L->mLength - 1)) {
+          for (bool upperList : {true, false}) {
+            const Probes& list = probes[upperList ? 0 : 1];
+            const std::int32_t nearArm = upperList ? a5 : a3;
+            const std::int32_t farArm = upperList ? a3 : a5;
+            for (std::size_t i = list.from; i < list.items.size() && !ps.mStopInner; ++i) {
+              const Oligo* P = list.items[i];
+              if (P->mPos >= L->mPos) break;
+              if (std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
+                  std::int64_t{P->mPos} + P->mLength + farArm < L->mPos && tripleWindowFits(e, *U, *L, *P))
+                ps.mStopInner = true;
+            }
+          }
+        }
+        return false;
       }
     }
     for (bool upperList : {true, false}) {
