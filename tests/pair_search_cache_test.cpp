@@ -519,6 +519,84 @@ TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
   }
 }
 
+// Passing over primer pairs of the triple searches whose triples cannot enter the full list:
+// the first triple that passes the probe window still weighs the template loops, and a loop
+// more stable than the limit stops the upper primer (random templates with folding stretches,
+// so that the loops stop some pairs after the list has filled). TaqMan probes and beacons;
+// ties, one result, and each weight or cap of a triple's own terms that could raise a score
+// (nothing may be passed over then).
+TEST(PairSearchCache, HopelessTriplesPassedOverLeaveTheListAsItIs) {
+  auto folding = [](unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string letters = randomText(rng, 300, "ACGT");
+    for (int k = 0; k < 2; ++k) {
+      const std::size_t at = 120 + rng() % 140;
+      letters.replace(at + 14, 10, reverseComplement(letters.substr(at, 10)));
+    }
+    return letters;
+  };
+  const std::string example = exampleTemplate().substr(1000, 300);
+  SearchSettings taqman = baseSettings(Method::TaqMan);
+  taqman.mplx.mPrimerProbeDiffRange = 6.0f;
+  taqman.strand.mMaxOligoLength = 19;
+  taqman.minProdLen = 80;
+  taqman.maxProdLen = 180;
+  // Beacons: the probes are read from the first past the upper primer and its arm.
+  const std::string beaconTemplate = exampleTemplate().substr(1230, 200);
+  SearchSettings beacons = baseSettings(Method::Beacons);
+  beacons.minProdLen = 80;
+  beacons.maxProdLen = 180;
+  beacons.params.mConstrBeaconProbe = true;
+  beacons.params.m5BeaconProbe = "CGCGAT";
+  beacons.params.m3BeaconProbe = "ATCGCGCG";
+  beacons.mplx.mLoopPrimersDiffRange = 30.0f;
+  auto foldingLoops = [](SearchSettings& s) { s.mplx.mTemplateLoopDGLim = -8.0f; };
+  struct Case {
+    std::string what;
+    std::string letters;
+    SearchSettings base;
+    std::function<void(SearchSettings&)> change;
+    bool saves;  // some primer pairs are passed over
+  };
+  auto none = [](SearchSettings&) {};
+  std::vector<Case> cases = {
+      {"TaqMan, 5 results", example, taqman, none, true},
+      {"TaqMan, one result", example, taqman, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
+      {"TaqMan, ties", example, taqman,
+       [](SearchSettings& s) {
+         s.params.mMaxPair = 3;
+         s.subsearches.fill(false);
+         s.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
+         s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
+       },
+       true},
+      {"beacons, 5 results", beaconTemplate, beacons, none, true},
+      {"beacons, one result", beaconTemplate, beacons, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
+      {"TaqMan, negative product size weight", example, taqman,
+       [](SearchSettings& s) { s.params.mPenalty_PCRProductSize = -1.0f; }, false},
+      {"TaqMan, negative primer-probe cap", example, taqman,
+       [](SearchSettings& s) { s.params.mMaxPenalty_PrimerProbeDiff = -1; }, false},
+      {"TaqMan, negative gap weight", example, taqman, [](SearchSettings& s) { s.params.mPenalty_PrimersGap = -1.0f; },
+       false},
+      {"beacons, negative loop-primers weight", beaconTemplate, beacons,
+       [](SearchSettings& s) { s.params.mPenalty_LoopPrimersDiff = -1.0f; }, false},
+  };
+  for (unsigned seed : {1u, 2u, 3u, 4u})
+    cases.push_back({"TaqMan, folding stretches, seed " + std::to_string(seed), folding(seed), taqman, foldingLoops, true});
+  for (const Case& c : cases) {
+    SearchSettings s = c.base;
+    c.change(s);
+    const Outcome literal = designWith(c.letters, s, false);
+    EXPECT_GT(literal.pairTests, 0) << c.what << ": nothing was tested";
+    const Outcome skipping = designWith(c.letters, s, true, "", true);
+    EXPECT_EQ(skipping.results, literal.results) << c.what;
+    EXPECT_EQ(skipping.progress, literal.progress) << c.what;
+    const std::int32_t saved = literal.pairTests - skipping.pairTests;
+    if (c.saves) EXPECT_GT(saved, 0) << c.what << ": nothing was passed over";
+    else EXPECT_EQ(saved, 0) << c.what;
+  }
+}
+
 // The nested search's table of dimer cells: a cell stays where it is until the table is
 // prepared again (the enumeration holds cells meanwhile), the table takes no new check once
 // three quarters full, keeps its cells as it grows, and starts afresh at its largest size.
