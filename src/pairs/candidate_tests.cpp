@@ -300,8 +300,6 @@ bool taqManWindow(SearchExpert& e, float tp, float tmUpper, float tmLower, float
   return true;
 }
 
-// A dimer check that rejects with a tuple failure code; with a cell, made once and then read
-// from the cell.
 // The outcome of a dimer check, from its cell when known (the texts are then not read), else
 // checked and kept in the cell. It touches no search state.
 DimerCell dimerOutcome(SearchExpert& e, std::string_view x, std::string_view y, DimerCell* cell) {
@@ -314,6 +312,8 @@ DimerCell dimerOutcome(SearchExpert& e, std::string_view x, std::string_view y, 
   return outcome;
 }
 
+// A dimer check that rejects with a tuple failure code; with a cell, made once and then read
+// from the cell.
 bool dimerStep(SearchExpert& e, std::string_view x, std::string_view y, int failure, float& penalty,
                DimerCell* cell = nullptr) {
   const DimerCell outcome = dimerOutcome(e, x, y, cell);
