@@ -575,14 +575,16 @@ std::int16_t tripleScoreBound(float upperScore, float lowerScore, float probeSco
   return storedScore(((upperScore + lowerScore) + 4.0f * probeScore) / 6.0f);
 }
 
-bool tripleWindowFits(const SearchExpert& e, const Oligo& upper, const Oligo& lower, const Oligo& probe) {
-  const SearchParameters& p = e.params();
-  const MplxParams& m = e.mplxParams();
-  if (isMethod(p.mSearchMethod, Method::TaqMan))
-    return primerProbeFits(m, probe.mTm - upper.mTm) && primerProbeFits(m, probe.mTm - lower.mTm);
-  if (isMethod(p.mSearchMethod, Method::Beacons))
-    return loopPrimersFit(m, std::fabs(probe.auxFloat() - upper.mTm)) &&
-           loopPrimersFit(m, std::fabs(probe.auxFloat() - lower.mTm));
+TripleWindow::TripleWindow(const SearchExpert& e)
+    : mMplx(e.mplxParams()),
+      mTaqMan(isMethod(e.params().mSearchMethod, Method::TaqMan)),
+      mBeacons(isMethod(e.params().mSearchMethod, Method::Beacons)) {}
+
+bool TripleWindow::fits(const Oligo& upper, const Oligo& lower, const Oligo& probe) const {
+  if (mTaqMan) return primerProbeFits(mMplx, probe.mTm - upper.mTm) && primerProbeFits(mMplx, probe.mTm - lower.mTm);
+  if (mBeacons)
+    return loopPrimersFit(mMplx, std::fabs(probe.auxFloat() - upper.mTm)) &&
+           loopPrimersFit(mMplx, std::fabs(probe.auxFloat() - lower.mTm));
   return true;
 }
 
@@ -900,7 +902,7 @@ bool probeTripleTest(SearchExpert& e, Oligo* upper, Oligo* lower, Oligo* upperPr
   // else is made for the triple (the steps below check it again as they weigh it).
   const bool taqMan = isMethod(p.mSearchMethod, Method::TaqMan);
   const bool beacons = isMethod(p.mSearchMethod, Method::Beacons);
-  if (!tripleWindowFits(e, *upper, *lower, *probe)) return false;
+  if (!TripleWindow(e).fits(*upper, *lower, *probe)) return false;
 
   float score = ((upper->mScore + lower->mScore) + 4.0f * probe->mScore) / 6.0f;
   PenaltyBreakdown breakdown;

@@ -178,7 +178,15 @@ bool tripleTermsNeverRaise(const SearchParameters& p);
 std::int16_t tripleScoreBound(float upperScore, float lowerScore, float probeScore);
 // Whether a probe passes the triple's Tm window with the two primers (TaqMan: the probe's Tm
 // against each primer's; beacons: the stem's), the first thing `probeTripleTest` checks.
-bool tripleWindowFits(const SearchExpert& e, const Oligo& upper, const Oligo& lower, const Oligo& probe);
+class TripleWindow {
+ public:
+  explicit TripleWindow(const SearchExpert& e);
+  bool fits(const Oligo& upper, const Oligo& lower, const Oligo& probe) const;
+
+ private:
+  const MplxParams& mMplx;
+  bool mTaqMan, mBeacons;
+};
 // The score `pairTest` would store for the pair from its oligos' scores as they stand, or -1
 // when the test rejects the pair (the dimer check, or a loop more stable than the limit).
 // The template loop term (which only lowers a score) is left out, or weighed, or weighed when

@@ -938,13 +938,16 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
   std::unordered_map<const Oligo*, LowerCells> lowerCells;
   std::deque<const Oligo*> lowersMet;  // in the order their cells were made
   // For a caller that reads only the results (`PairSearchCache::mSkipHopeless`), with both
-  // probe lists in position order: once the list is full, a primer pair whose triples cannot
-  // rise above its lowest score (the best probe score among those it reads) changes nothing
-  // but one thing: its first triple that passes the probe window weighs the template loops,
-  // and a loop more stable than the limit inside the product stops the upper primer. Its
-  // probes are read for that only when such a loop lies there. The best probe score of the
-  // probes read for a lower primer is kept as it grows with the lower primers of one upper.
+  // probe lists in position order: once the list is full, a triple whose score cannot rise
+  // above its lowest changes nothing but one thing: the first triple of a primer pair that
+  // passes the probe window weighs the template loops, and a loop more stable than the limit
+  // inside the product stops the upper primer (the loops' stop does not depend on the probe,
+  // so it is found from the loops indexed by first letter, and such a triple is not tested).
+  // A hopeless triple is not tested; a primer pair all of whose triples are hopeless (by the
+  // best probe score among those it reads, kept as it grows with the lower primers of one
+  // upper) reads its probes only when such a loop lies in its product.
   HopelessPairs hopeless(e, *su.mPrimers, *sl.mPrimers, false);
+  const TripleWindow tripleWindow(e);
   const bool skipHopeless = window && hopeless.active() && tripleTermsNeverRaise(p) && probes[0].ordered &&
                             probes[1].ordered && e.pairSearchCache().mLazyLoops == nullptr;
   std::size_t readTo[2] = {0, 0};  // the probes from `from` to these have been read for the current upper primer
@@ -986,7 +989,9 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
       }
     }
     std::int16_t lowest = 0;
-    if (skipHopeless && !stop && inRegion(e, U, L) && fullListLowest(e, lowest)) {
+    bool pairStops = false;
+    const bool listFull = skipHopeless && !stop && inRegion(e, U, L) && fullListLowest(e, lowest);
+    if (listFull) {
       // The probes read for this pair: from `from` to the first at or after the lower primer.
       for (int k = 0; k < 2; ++k) {
         const std::vector<Oligo*>& items = probes[k].items;
@@ -995,8 +1000,9 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
           if (score == score && score > bestRead) bestRead = score;
         }
       }
+      pairStops = hopeless.stopsInside(U->mPos, std::int64_t{L->mPos} + L->mLength - 1);
       if (tripleScoreBound(U->mScore, L->mScore, bestRead) <= lowest) {
-        if (hopeless.stopsInside(U->mPos, std::int64_t{L->mPos} + L->mLength - 1)) {
+        if (pairStops) {
           for (bool upperList : {true, false}) {
             const Probes& list = probes[upperList ? 0 : 1];
             const std::int32_t nearArm = upperList ? a5 : a3;
@@ -1005,7 +1011,7 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
               const Oligo* P = list.items[i];
               if (P->mPos >= L->mPos) break;
               if (std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
-                  std::int64_t{P->mPos} + P->mLength + farArm < L->mPos && tripleWindowFits(e, *U, *L, *P))
+                  std::int64_t{P->mPos} + P->mLength + farArm < L->mPos && tripleWindow.fits(*U, *L, *P))
                 ps.mStopInner = true;
             }
           }
@@ -1025,6 +1031,14 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
         const bool fits = std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
                           std::int64_t{P->mPos} + P->mLength + farArm < L->mPos;
         if (!fits || !inRegion(e, U, L)) continue;
+        if (listFull) {
+          if (!tripleWindow.fits(*U, *L, *P)) continue;  // the test rejects it at once
+          if (pairStops) {
+            ps.mStopInner = stop = true;  // the test would weigh the loops and stop
+            break;
+          }
+          if (tripleScoreBound(U->mScore, L->mScore, P->mScore) <= lowest) continue;
+        }
         TripleCells cells;
         if (withLower != nullptr) {
           cells.primers = &primers;
