@@ -170,9 +170,9 @@ std::vector<ResultRow> design(const Record& record, const Job& job) {
   TerminalProgress progress(record.name.substr(0, 30));
   const int rounds = job.cover ? 12 : 1;
   for (int round = 0; round < rounds; ++round) {
-    searchForOligonucleotides(engine, true, &progress, nullptr, nullptr);
-    searchForOligonucleotides(engine, false, &progress, nullptr, nullptr);
-    runPairSearch(engine, &progress);
+    searchForOligonucleotides(engine, true, progress.sink(), nullptr, nullptr);
+    searchForOligonucleotides(engine, false, progress.sink(), nullptr, nullptr);
+    runPairSearch(engine, progress.sink());
     if (pairSearchSucceeded(engine)) break;
   }
   progress.finish();

@@ -166,7 +166,7 @@ int run(const std::vector<std::string>& args) {
       throw CliError(e.what());
     }
     progress.setLabel(upper ? "upper strand" : "lower strand");
-    searchForOligonucleotides(engine, upper, &progress, other.get(), consensus.get());
+    searchForOligonucleotides(engine, upper, progress.sink(), other.get(), consensus.get());
     progress.finish();
     std::vector<Row> strandRows;
     for (bool probe : {false, true}) {

@@ -29,6 +29,9 @@ class TerminalProgress : public ProgressSink {
   void updateProgress(std::int32_t stage, std::int32_t value, std::int32_t extra) override;
   void setLabel(std::string label) { mLabel = std::move(label); }
   void finish();
+  // The sink to hand a search: none when nothing is shown (stderr is no terminal), so that
+  // the search makes no progress reports at all.
+  ProgressSink* sink() { return mShow ? this : nullptr; }
 
  private:
   std::string mLabel;
