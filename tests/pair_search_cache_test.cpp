@@ -445,10 +445,10 @@ TEST(PairSearchCache, TriplesQuadruplesAndPartnersAreThoseOfTheLiteralTests) {
 // quadruple of an outer pair still decides whether a template loop stops its upper primer
 // (random templates with stretches that fold back on themselves, so that the loops stop some
 // outer pairs after the list has filled), and a hopeless quadruple still makes the dimer
-// checks that leave its inner lower primers (strict dimer limits). Ties, one result, a list
-// that never fills and a gap weight or cap that could raise a score (no quadruple may be
-// passed over then, and the test counts show that the loops were left where the full tests
-// leave them) are the other cases. (The floors of `expectSameDesign` are the plain search's;
+// checks that leave its inner lower primers (strict dimer limits). Ties, one result and a gap
+// weight or cap that could raise a score (no outer pair or inner upper primer may be passed
+// over then, and the test counts show that the loops were left where the full tests leave
+// them) are the other cases. (The floors of `expectSameDesign` are the plain search's;
 // the work tables alone are compared with the literal tests elsewhere.)
 TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
   auto folding = [](unsigned seed) {
