@@ -441,6 +441,49 @@ TEST(PairSearchCache, TriplesQuadruplesAndPartnersAreThoseOfTheLiteralTests) {
                    exampleTemplate().substr(1040, 20));
 }
 
+// Random letters with two stretches that fold back on themselves (an arm of 10 letters and its
+// reverse complement 4 letters on), from letter 120 to 120 + span: their template loops lie
+// inside some products and not in others.
+std::string foldingTemplate(unsigned seed, int length, unsigned span) {
+  std::mt19937 rng(seed);
+  std::string letters = randomText(rng, length, "ACGT");
+  for (int k = 0; k < 2; ++k) {
+    const std::size_t at = 120 + rng() % span;
+    letters.replace(at + 14, 10, reverseComplement(letters.substr(at, 10)));
+  }
+  return letters;
+}
+
+// A case of the pass-over of hopeless combinations: the settings are `base` as `change` leaves
+// them; `saves` says whether some tests must be saved (otherwise none may be).
+struct PassOverCase {
+  std::string what;
+  std::string letters;
+  SearchSettings base;
+  std::function<void(SearchSettings&)> change;
+  bool saves;
+};
+
+// The pass-over gives the results and progress reports of the literal tests (with `deferring`,
+// also when the costly oligo tests and the template loops are left for later, as the tool
+// does).
+void expectPassOverChangesNothing(const PassOverCase& c, bool deferring) {
+  SearchSettings s = c.base;
+  c.change(s);
+  const Outcome literal = designWith(c.letters, s, false);
+  EXPECT_GT(literal.pairTests, 0) << c.what << ": nothing was tested";
+  const Outcome skipping = designWith(c.letters, s, true, "", true);
+  EXPECT_EQ(skipping.results, literal.results) << c.what;
+  EXPECT_EQ(skipping.progress, literal.progress) << c.what;
+  if (deferring) {
+    const Outcome deferred = designWith(c.letters, s, true, "", true, true);
+    EXPECT_EQ(deferred.results, literal.results) << c.what << " (costly oligo tests and loops left for later)";
+  }
+  const std::int32_t saved = literal.pairTests - skipping.pairTests;
+  if (c.saves) EXPECT_GT(saved, 0) << c.what << ": nothing was passed over";
+  else EXPECT_EQ(saved, 0) << c.what;
+}
+
 // Passing over quadruples of the nested search that cannot enter the full list: the first
 // quadruple of an outer pair still decides whether a template loop stops its upper primer
 // (random templates with stretches that fold back on themselves, so that the loops stop some
@@ -451,47 +494,32 @@ TEST(PairSearchCache, TriplesQuadruplesAndPartnersAreThoseOfTheLiteralTests) {
 // them) are the other cases. (The floors of `expectSameDesign` are the plain search's;
 // the work tables alone are compared with the literal tests elsewhere.)
 TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
-  auto folding = [](unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string letters = randomText(rng, 260, "ACGT");
-    for (int k = 0; k < 2; ++k) {
-      const std::size_t at = 120 + rng() % 100;
-      letters.replace(at + 14, 10, reverseComplement(letters.substr(at, 10)));
-    }
-    return letters;
-  };
   const std::string example = exampleTemplate().substr(1000, 230);
-  SearchSettings base = baseSettings(Method::NestedPrimers);
-  base.strand.mMaxOligoLength = 19;
-  base.minProdLen = 80;
-  base.maxProdLen = 180;
+  SearchSettings nested = baseSettings(Method::NestedPrimers);
+  nested.strand.mMaxOligoLength = 19;
+  nested.minProdLen = 80;
+  nested.maxProdLen = 180;
   auto foldingLoops = [](SearchSettings& s) { s.mplx.mTemplateLoopDGLim = -8.0f; };
-  struct Case {
-    std::string what;
-    std::string letters;
-    std::function<void(SearchSettings&)> change;
-    bool saves;  // some quadruples are passed over
-  };
-  const std::vector<Case> cases = {
-      {"defaults, 5 results", example, [](SearchSettings&) {}, true},
-      {"one result", example, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
-      {"loops stop most upper primers", example,
+  const std::vector<PassOverCase> cases = {
+      {"defaults, 5 results", example, nested, [](SearchSettings&) {}, true},
+      {"one result", example, nested, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
+      {"loops stop most upper primers", example, nested,
        [](SearchSettings& s) {
          s.mplx.mTemplateLoopDGLim = -4.0f;
          s.params.mOK_TemplateLoopDG = 0.0f;
        },
        true},
-      {"folding stretches, seed 0", folding(0), foldingLoops, true},
-      {"folding stretches, seed 1", folding(1), foldingLoops, true},
-      {"folding stretches, seed 5", folding(5), foldingLoops, true},
-      {"strict dimer checks", example, [](SearchSettings& s) { s.mplx.m3DimLim = -2.0f; }, true},
-      {"stricter dimer checks, 2 results", example,
+      {"folding stretches, seed 0", foldingTemplate(0, 260, 100), nested, foldingLoops, true},
+      {"folding stretches, seed 1", foldingTemplate(1, 260, 100), nested, foldingLoops, true},
+      {"folding stretches, seed 5", foldingTemplate(5, 260, 100), nested, foldingLoops, true},
+      {"strict dimer checks", example, nested, [](SearchSettings& s) { s.mplx.m3DimLim = -2.0f; }, true},
+      {"stricter dimer checks, 2 results", example, nested,
        [](SearchSettings& s) {
          s.mplx.m3DimLim = -1.0f;
          s.params.mMaxPair = 2;
        },
        true},
-      {"ties", example,
+      {"ties", example, nested,
        [](SearchSettings& s) {
          s.params.mMaxPair = 3;
          s.subsearches.fill(false);
@@ -499,24 +527,10 @@ TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
          s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
        },
        true},
-      {"negative gap weight", example, [](SearchSettings& s) { s.params.mPenalty_PrimersGap = -1.0f; }, false},
-      {"negative gap cap", example, [](SearchSettings& s) { s.params.mMaxPenalty_PrimersGap = -1; }, false},
+      {"negative gap weight", example, nested, [](SearchSettings& s) { s.params.mPenalty_PrimersGap = -1.0f; }, false},
+      {"negative gap cap", example, nested, [](SearchSettings& s) { s.params.mMaxPenalty_PrimersGap = -1; }, false},
   };
-  for (const Case& c : cases) {
-    SearchSettings s = base;
-    c.change(s);
-    const Outcome literal = designWith(c.letters, s, false);
-    EXPECT_GT(literal.pairTests, 0) << c.what << ": nothing was tested";
-    const Outcome skipping = designWith(c.letters, s, true, "", true);
-    EXPECT_EQ(skipping.results, literal.results) << c.what;
-    EXPECT_EQ(skipping.progress, literal.progress) << c.what;
-    // The tool's way: the costly oligo tests and the template loops left for later as well.
-    const Outcome deferring = designWith(c.letters, s, true, "", true, true);
-    EXPECT_EQ(deferring.results, literal.results) << c.what << " (costly oligo tests and loops left for later)";
-    const std::int32_t saved = literal.pairTests - skipping.pairTests;
-    if (c.saves) EXPECT_GT(saved, 0) << c.what << ": nothing was passed over";
-    else EXPECT_EQ(saved, 0) << c.what;
-  }
+  for (const PassOverCase& c : cases) expectPassOverChangesNothing(c, true);
 }
 
 // Passing over primer pairs of the triple searches whose triples cannot enter the full list:
@@ -526,15 +540,6 @@ TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
 // ties, one result, and each weight or cap of a triple's own terms that could raise a score
 // (nothing may be passed over then).
 TEST(PairSearchCache, HopelessTriplesPassedOverLeaveTheListAsItIs) {
-  auto folding = [](unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string letters = randomText(rng, 300, "ACGT");
-    for (int k = 0; k < 2; ++k) {
-      const std::size_t at = 120 + rng() % 140;
-      letters.replace(at + 14, 10, reverseComplement(letters.substr(at, 10)));
-    }
-    return letters;
-  };
   const std::string example = exampleTemplate().substr(1000, 300);
   SearchSettings taqman = baseSettings(Method::TaqMan);
   taqman.mplx.mPrimerProbeDiffRange = 6.0f;
@@ -551,15 +556,8 @@ TEST(PairSearchCache, HopelessTriplesPassedOverLeaveTheListAsItIs) {
   beacons.params.m3BeaconProbe = "ATCGCGCG";
   beacons.mplx.mLoopPrimersDiffRange = 30.0f;
   auto foldingLoops = [](SearchSettings& s) { s.mplx.mTemplateLoopDGLim = -8.0f; };
-  struct Case {
-    std::string what;
-    std::string letters;
-    SearchSettings base;
-    std::function<void(SearchSettings&)> change;
-    bool saves;  // some primer pairs are passed over
-  };
   auto none = [](SearchSettings&) {};
-  std::vector<Case> cases = {
+  std::vector<PassOverCase> cases = {
       {"TaqMan, 5 results", example, taqman, none, true},
       {"TaqMan, one result", example, taqman, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
       {"TaqMan, ties", example, taqman,
@@ -582,19 +580,9 @@ TEST(PairSearchCache, HopelessTriplesPassedOverLeaveTheListAsItIs) {
        [](SearchSettings& s) { s.params.mPenalty_LoopPrimersDiff = -1.0f; }, false},
   };
   for (unsigned seed : {1u, 2u, 3u, 4u})
-    cases.push_back({"TaqMan, folding stretches, seed " + std::to_string(seed), folding(seed), taqman, foldingLoops, true});
-  for (const Case& c : cases) {
-    SearchSettings s = c.base;
-    c.change(s);
-    const Outcome literal = designWith(c.letters, s, false);
-    EXPECT_GT(literal.pairTests, 0) << c.what << ": nothing was tested";
-    const Outcome skipping = designWith(c.letters, s, true, "", true);
-    EXPECT_EQ(skipping.results, literal.results) << c.what;
-    EXPECT_EQ(skipping.progress, literal.progress) << c.what;
-    const std::int32_t saved = literal.pairTests - skipping.pairTests;
-    if (c.saves) EXPECT_GT(saved, 0) << c.what << ": nothing was passed over";
-    else EXPECT_EQ(saved, 0) << c.what;
-  }
+    cases.push_back({"TaqMan, folding stretches, seed " + std::to_string(seed), foldingTemplate(seed, 300, 140), taqman,
+                     foldingLoops, true});
+  for (const PassOverCase& c : cases) expectPassOverChangesNothing(c, false);
 }
 
 // The nested search's table of dimer cells: a cell stays where it is until the table is

@@ -945,7 +945,7 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
   // so it is found from the loops indexed by first letter, and such a triple is not tested).
   // A hopeless triple is not tested; a primer pair all of whose triples are hopeless (by the
   // best probe score among those it reads, kept as it grows with the lower primers of one
-  // upper) reads its probes only when such a loop lies in its product.
+  // upper) reads no probe unless such a loop lies in its product.
   HopelessPairs hopeless(e, *su.mPrimers, *sl.mPrimers, false);
   const TripleWindow tripleWindow(e);
   const bool skipHopeless = window && hopeless.active() && tripleTermsNeverRaise(p) && probes[0].ordered &&
@@ -973,21 +973,6 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
       }
     }
     bool stop = length == 0;
-    DimerCell primers;  // the primer pair's own check, the same for every probe
-    LoopCell loops;     // and its template loop term
-    LowerCells* withLower = nullptr;
-    if (window && !stop) {
-      auto [it, made] = lowerCells.try_emplace(L);
-      withLower = &it->second;
-      if (made) {
-        lowersMet.push_back(L);
-        for (int k = 0; k < 2; ++k) {
-          if (probes[k].withUpper.empty()) continue;
-          withLower->first[k] = firstAt(probes[k], std::int64_t{L->mPos} - maxProduct);
-          withLower->cells[k].resize(firstAt(probes[k], L->mPos) - withLower->first[k]);
-        }
-      }
-    }
     std::int16_t lowest = 0;
     bool pairStops = false;
     const bool listFull = skipHopeless && !stop && inRegion(e, U, L) && fullListLowest(e, lowest);
@@ -1001,22 +986,23 @@ void probeTriples(SearchExpert& e, ProgressSink* sink, bool arms) {
         }
       }
       pairStops = hopeless.stopsInside(U->mPos, std::int64_t{L->mPos} + L->mLength - 1);
-      if (tripleScoreBound(U->mScore, L->mScore, bestRead) <= lowest) {
-        if (pairStops) {
-          for (bool upperList : {true, false}) {
-            const Probes& list = probes[upperList ? 0 : 1];
-            const std::int32_t nearArm = upperList ? a5 : a3;
-            const std::int32_t farArm = upperList ? a3 : a5;
-            for (std::size_t i = list.from; i < list.items.size() && !ps.mStopInner; ++i) {
-              const Oligo* P = list.items[i];
-              if (P->mPos >= L->mPos) break;
-              if (std::int64_t{P->mPos} - nearArm >= std::int64_t{U->mPos} + U->mLength &&
-                  std::int64_t{P->mPos} + P->mLength + farArm < L->mPos && tripleWindow.fits(*U, *L, *P))
-                ps.mStopInner = true;
-            }
-          }
+      // Without a stopping loop a pair of hopeless triples needs no probe read; with one, the
+      // loop below finds the triple that stops it.
+      if (!pairStops && tripleScoreBound(U->mScore, L->mScore, bestRead) <= lowest) return false;
+    }
+    DimerCell primers;  // the primer pair's own check, the same for every probe
+    LoopCell loops;     // and its template loop term
+    LowerCells* withLower = nullptr;
+    if (window && !stop) {
+      auto [it, made] = lowerCells.try_emplace(L);
+      withLower = &it->second;
+      if (made) {
+        lowersMet.push_back(L);
+        for (int k = 0; k < 2; ++k) {
+          if (probes[k].withUpper.empty()) continue;
+          withLower->first[k] = firstAt(probes[k], std::int64_t{L->mPos} - maxProduct);
+          withLower->cells[k].resize(firstAt(probes[k], L->mPos) - withLower->first[k]);
         }
-        return false;
       }
     }
     for (bool upperList : {true, false}) {
@@ -1152,25 +1138,32 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
   struct InnerBest {
     std::int32_t maxGap = -1;  // the window the entry holds (-1: none yet)
     bool any = false;          // a primer lies in it
-    float score = 0.0f;        // the highest score in it (scores that are not numbers left out)
+    float score = -std::numeric_limits<float>::infinity();  // its highest score (scores that are not numbers left out)
   };
-  auto consider = [](InnerBest& best, float score) {
-    best.any = true;
-    if (score == score && (best.score != best.score || score > best.score)) best.score = score;
+  // The inner primers a loop walks from `first` on (to the next by `step`): those of a
+  // negative gap skipped, up to the first whose gap passes maxGap.
+  auto windowBest = [](const Node* first, auto step, auto gapOf, std::int32_t maxGap) {
+    InnerBest best;
+    best.maxGap = maxGap;
+    for (const Node* n = first; n != nullptr; n = step(n)) {
+      const std::int64_t gap = gapOf(*n->mElement);
+      if (gap < 0) continue;
+      if (gap > maxGap) break;
+      best.any = true;
+      const float score = n->mElement->mScore;
+      if (score == score && score > best.score) best.score = score;
+    }
+    return best;
   };
   std::vector<InnerBest> innerLowerBest;
   if (skipHopeless) innerLowerBest.resize(static_cast<std::size_t>(lowers));
   auto innerLowersOf = [&](const Node* l, std::int64_t index, std::int32_t maxGap) -> const InnerBest& {
     InnerBest& best = innerLowerBest[static_cast<std::size_t>(index)];
-    if (best.maxGap == maxGap) return best;
-    best = {maxGap, false, -std::numeric_limits<float>::infinity()};
     const Oligo* L = l->mElement;
-    for (const Node* l2 = l->mPrev; l2 != nullptr; l2 = l2->mPrev) {
-      const std::int64_t g2 = std::int64_t{L->mPos} - (std::int64_t{l2->mElement->mPos} + l2->mElement->mLength) - 1;
-      if (g2 < 0) continue;
-      if (g2 > maxGap) break;
-      consider(best, l2->mElement->mScore);
-    }
+    if (best.maxGap != maxGap)
+      best = windowBest(
+          l->mPrev, [](const Node* n) { return n->mPrev; },
+          [L](const Oligo& L2) { return std::int64_t{L->mPos} - (std::int64_t{L2.mPos} + L2.mLength) - 1; }, maxGap);
     return best;
   };
   InnerBest innerUpperBest;
@@ -1215,15 +1208,10 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
         const InnerBest* lowerBest = nullptr;
         if (skipHopeless) {
           lowerBest = &innerLowersOf(l, index, maxGap);
-          if (innerUpperBest.maxGap != maxGap) {
-            innerUpperBest = {maxGap, false, -std::numeric_limits<float>::infinity()};
-            for (const Node* u2 = u->mNext; u2 != nullptr; u2 = u2->mNext) {
-              const std::int64_t g1 = std::int64_t{u2->mElement->mPos} - (std::int64_t{U->mPos} + U->mLength) - 1;
-              if (g1 < 0) continue;
-              if (g1 > maxGap) break;
-              consider(innerUpperBest, u2->mElement->mScore);
-            }
-          }
+          if (innerUpperBest.maxGap != maxGap)
+            innerUpperBest = windowBest(
+                u->mNext, [](const Node* n) { return n->mNext; },
+                [U](const Oligo& U2) { return std::int64_t{U2.mPos} - (std::int64_t{U->mPos} + U->mLength) - 1; }, maxGap);
           // Without an inner primer on either side, or outside the selected region, the outer
           // pair tests nothing.
           if (!lowerBest->any || !innerUpperBest.any || !inRegion(e, U, L)) {
