@@ -156,6 +156,8 @@ int run(const std::vector<std::string>& args) {
   constexpr std::int32_t kChunk = 32768, kOverlap = 300;
   std::vector<Row> rows;
   TerminalProgress progress("oligos");
+  // The hairpins and self-dimers the scans measured are kept for the rows' columns.
+  engine.structureRecords().setEnabled(true);
   for (bool upper : {true, false}) {
     if ((upper && strandName == "lower") || (!upper && strandName == "upper")) continue;
     std::unique_ptr<FastaReader> other, consensus;

@@ -1,7 +1,9 @@
 // What the tool prints for each oligo of a search: the false priming and homology values read
-// back from the values the search kept are those a search of the finder gives.
+// back from the values the search kept are those a search of the finder gives, and the
+// hairpins and self-dimers read back from the scan's records those the searches give alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -133,6 +135,123 @@ TEST(OligoMeasures, FalsePrimingAndHomologyReadBackAreTheSearchedValues) {
     if (c.limit > noPenalty) {
       EXPECT_GT(penalised, 0) << "some listed oligos should have a value between no penalty and the limit";
     }
+  }
+}
+
+// Random letters (ambiguous ones now and then) with inverted repeats, so that hairpins and
+// self-dimers form.
+std::string foldingLetters(std::size_t length, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s;
+  while (s.size() < length) {
+    if (s.size() > 12 && rng() % 6 == 0) {
+      const std::size_t n = 3 + rng() % 6, from = s.size() - n - rng() % 6;
+      for (std::size_t k = 0; k < n; ++k) {
+        const char c = s[from + n - 1 - k];
+        s.push_back(c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : 'N');
+      }
+    } else {
+      s.push_back(rng() % 60 == 0 ? "NRYSWKM"[rng() % 7] : "ACGT"[rng() % 4]);
+    }
+  }
+  s.resize(length);
+  return s;
+}
+
+bool isStructureMeasure(const char* name) {
+  for (const char* n : {"hairpin_dG", "hairpin3_dG", "dimer_dG", "dimer3_dG"})
+    if (std::strcmp(name, n) == 0) return true;
+  return false;
+}
+
+struct StructureCase {
+  const char* name;
+  Method method;
+  bool rna;
+  int minLength, maxLength;
+  float degrC, saltConc;
+};
+
+TEST(OligoMeasures, HairpinsAndDimersReadBackAreThoseTheSearchesGiveAlone) {
+  const StructureCase cases[] = {
+      {"primers, 18 to 25 letters", Method::CompatiblePairs, false, 18, 25, 37.0f, 0.0f},
+      {"primers of 2 to 40 letters, RNA", Method::CompatiblePairs, true, 2, 40, 37.0f, 0.0f},
+      {"sequencing primers of 5 to 64 letters, warm, much salt", Method::Sequencing, false, 5, 64, 60.0f, 300.0f},
+      {"primers at a salt whose loop scale is held at its floor", Method::CompatiblePairs, false, 10, 30, 37.0f, 20.0f},
+      {"TaqMan primers and probes", Method::TaqMan, false, 16, 30, 37.0f, 80.0f},
+      {"hybridization probes", Method::Hybridization, false, 18, 30, 37.0f, 0.0f},
+  };
+  for (const StructureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string letters = foldingLetters(900, 11);
+    if (c.rna)
+      for (char& l : letters)
+        if (l == 'T') l = 'U';
+    const auto length = static_cast<std::int32_t>(letters.size());
+    SearchSettings settings = defaultSearchSettings();
+    settings.method = c.method;
+    settings.strand.mMinOligoLength = c.minLength;
+    settings.strand.mMaxOligoLength = c.maxLength;
+    settings.strand.mLoopLim = -2.0f;  // rejects some candidates on either structure
+    settings.strand.mDimLim = -7.0f;
+    for (Subsearch s : {Subsearch::TmLimits, Subsearch::ThreeEndStability, Subsearch::GCClamp})
+      settings.subsearches[static_cast<std::size_t>(s)] = false;
+    SearchExpert engine(letters.data(), length, c.rna);
+    SearchSetup setup = makeSearchSetup(settings, length);
+    addTemplateGraphs(setup, letters.data(), length, c.rna);
+    engine.setup(setup, true);
+    if (c.saltConc > 0.0f) engine.params().mSaltConc = c.saltConc;
+    engine.params().mDegrC = c.degrC;
+    engine.setAdjustableParams(true, settings.strand);
+    engine.setAdjustableParams(false, settings.strand);
+    engine.setMplxParams(settings.mplx, settings.maxProdLen);
+    engine.structureRecords().setEnabled(true);
+    for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
+
+    struct Item {
+      const Oligo* oligo;
+      bool upper, probe;
+    };
+    std::vector<Item> items;
+    for (bool upper : {true, false})
+      for (bool probe : {false, true})
+        if (const auto& list = probe ? engine.strand(upper).mProbes : engine.strand(upper).mPrimers)
+          for (auto* n = list->head(); n != nullptr; n = n->mNext) items.push_back({n->mElement, upper, probe});
+    ASSERT_GT(items.size(), 20u);
+
+    std::vector<double> readBack;
+    std::size_t recorded = 0, folded = 0;
+    for (const Item& it : items) {
+      StructureRecords::Values v;
+      if (engine.structureRecords().find(it.upper, it.oligo->mPos, it.oligo->mLength, engine.structureConditions(), v))
+        ++recorded;
+      for (const OligoMeasure& m : measureOligo(engine, *it.oligo, it.upper, it.probe))
+        if (isStructureMeasure(m.name)) readBack.push_back(m.value);
+    }
+    EXPECT_EQ(recorded, items.size()) << "every listed oligo passed the structure tests of the scan";
+
+    // Other conditions: the records do not answer.
+    const float degrC = engine.params().mDegrC;
+    engine.params().mDegrC = degrC + 1.0f;
+    StructureRecords::Values v;
+    EXPECT_FALSE(engine.structureRecords().find(items[0].upper, items[0].oligo->mPos, items[0].oligo->mLength,
+                                                engine.structureConditions(), v));
+    engine.params().mDegrC = degrC;
+
+    // Without the records every value comes from the searches.
+    engine.structureRecords().setEnabled(false);
+    std::size_t k = 0;
+    for (const Item& it : items)
+      for (const OligoMeasure& m : measureOligo(engine, *it.oligo, it.upper, it.probe))
+        if (isStructureMeasure(m.name)) {
+          ASSERT_LT(k, readBack.size());
+          EXPECT_EQ(readBack[k], m.value) << m.name << (it.upper ? " upper " : " lower ") << it.oligo->mPos << "+"
+                                          << int{it.oligo->mLength};
+          if (m.value != 0.0) ++folded;
+          ++k;
+        }
+    EXPECT_EQ(k, readBack.size());
+    EXPECT_GT(folded, items.size() / 4) << "many listed oligos should fold";
   }
 }
 

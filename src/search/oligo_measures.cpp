@@ -101,10 +101,17 @@ std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upp
   }
   if (p.subsearchOn(Subsearch::SequenceRepeats))
     out.push_back({"repeat_length", static_cast<double>(longestRepeat(site.data(), n)), 0});
+  // The hairpins and self-dimers the scan measured, when it kept them.
+  StructureRecords::Values kept;
+  const StructureRecords::Values* recorded =
+      e.structureRecords().find(upper, o.mPos, n, e.structureConditions(), kept) ? &kept : nullptr;
   if (p.subsearchOn(Subsearch::HairpinFreeOligos)) {
     HairpinStore store(false);
     double dG0 = 0.0, dG1 = 0.0;
-    if (n >= 2 && findHairpins(store, letters.data(), static_cast<std::int16_t>(n), p.mDegrC,
+    if (recorded != nullptr && recorded->hairpins) {
+      if (recorded->hairpin.present) dG0 = recorded->hairpin.dG;
+      if (recorded->hairpin3.present) dG1 = recorded->hairpin3.dG;
+    } else if (n >= 2 && findHairpins(store, letters.data(), static_cast<std::int16_t>(n), p.mDegrC,
                                hairpinLoopScale(p.mSaltConc), false, false, true, true, e.rna()) > 0) {
       if (store[0].span > 0) dG0 = store[0].dG;
       if (store[1].span > 0) dG1 = store[1].dG;
@@ -113,12 +120,17 @@ std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upp
     out.push_back({"hairpin3_dG", dG1, 1});
   }
   if (p.subsearchOn(Subsearch::DuplexFreeOligos)) {
-    DimerPair pair;
-    pair.top = pair.bottom = letters.data();
-    pair.topLength = pair.bottomLength = static_cast<std::int16_t>(n);
-    findDimers(pair, p.mDegrC, true, false, e.rna());
-    out.push_back({"dimer_dG", pair.slotC.empty() ? 0.0 : double{pair.slotC.dG}, 1});
-    out.push_back({"dimer3_dG", pair.slotA.empty() ? 0.0 : double{pair.slotA.dG}, 1});
+    if (recorded != nullptr && recorded->dimers) {
+      out.push_back({"dimer_dG", recorded->dimer.present ? double{recorded->dimer.dG} : 0.0, 1});
+      out.push_back({"dimer3_dG", recorded->dimer3.present ? double{recorded->dimer3.dG} : 0.0, 1});
+    } else {
+      DimerPair pair;
+      pair.top = pair.bottom = letters.data();
+      pair.topLength = pair.bottomLength = static_cast<std::int16_t>(n);
+      findDimers(pair, p.mDegrC, true, false, e.rna());
+      out.push_back({"dimer_dG", pair.slotC.empty() ? 0.0 : double{pair.slotC.dG}, 1});
+      out.push_back({"dimer3_dG", pair.slotA.empty() ? 0.0 : double{pair.slotA.dG}, 1});
+    }
   }
   if (p.subsearchOn(Subsearch::FalsePrimingOligos) && !(probe && usesProbeSide(p.mSearchMethod)))
     out.push_back({"false_priming_PE", otherSiteValue(e, site, o, upper, false), 0});

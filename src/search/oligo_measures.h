@@ -21,7 +21,9 @@ struct OligoMeasure {
 // names for every oligo of one engine). Free energies in kcal/mol, 0 when no structure forms.
 // With the memo scopes open (`SiteValueMemo::Scope`), the false priming and homology values of
 // an oligo that the last search tested are read from the values that search kept instead of
-// searched again.
+// searched again; with the engine's structure records on (`SearchExpert::structureRecords`),
+// the hairpins and self-dimers of an oligo the last search of its strand tested are read from
+// those records.
 std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upper, bool probe);
 
 }  // namespace tavrel

@@ -554,6 +554,7 @@ bool searchForOligonucleotides(SearchExpert& e, bool upper, ProgressSink* sink, 
   e.pointFinderAtTemplate(upper);
   const StructureCache::Scope structures(e.structureCache(), e.strand(upper).mParams.mMaxOligoLength);
   e.structureCache().setSubsearches(subsearchSnapshot(e));
+  if (e.structureRecords().enabled()) e.structureRecords().begin(upper, e.structureConditions());
   const SiteValueMemo::Scope siteValues(e.siteValueMemo(), e);
   const SiteValueMemo::Scope homologyValues(e.homologyValueMemo(), e);
   // The oligos the results name outlive the lists this search drops them from.

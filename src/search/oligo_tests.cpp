@@ -268,6 +268,7 @@ struct HairpinOutcome {
   bool tooStable;     // slot 0 below the hairpin limit or slot 1 below the 3'-end limit
   bool has3EndLoop;   // slot 1 holds a hairpin
   float weight;       // the combined weight (may be negative)
+  LeastDG best, at3;  // the most stable hairpin (slot 0) and 3'-end hairpin (slot 1)
 };
 
 // Where a candidate's letters come from: its strand and the template positions of its 5'- and
@@ -435,6 +436,8 @@ HairpinOutcome hairpinTest(SearchExpert& e, const char* letters, std::int32_t le
   const bool has0 = best.present;
   const bool has1 = at3.present;
   HairpinOutcome out{};
+  out.best = best;
+  out.at3 = at3;
   out.tooStable = (has0 && best.dG < loopLim) || (has1 && at3.dG < loop3Lim);
   out.has3EndLoop = has1;
   float w = static_cast<float>(p.mScore_LoopDG) + static_cast<float>(p.mScore_3LoopDG);
@@ -447,6 +450,7 @@ HairpinOutcome hairpinTest(SearchExpert& e, const char* letters, std::int32_t le
 struct DimerOutcome {
   bool tooStable;
   float weight;
+  LeastDG anywhere, atEnd;  // the most stable self-dimer (slot C) and through the 3' end (slot A)
 };
 
 // The most stable self-dimer at the 3' end (slot A) and anywhere (slot C).
@@ -463,7 +467,7 @@ DimerOutcome dimerTest(SearchExpert& e, const char* letters, std::int32_t length
     slotA = LeastDG{!pair.slotA.empty(), pair.slotA.dG};
     slotC = LeastDG{!pair.slotC.empty(), pair.slotC.dG};
   }
-  DimerOutcome out{false, static_cast<float>(p.mScore_3Dimer)};
+  DimerOutcome out{false, static_cast<float>(p.mScore_3Dimer), slotC, slotA};
   if (slotA.present) {
     if (slotA.dG < dim3Lim) out.tooStable = true;
     out.weight = shortfallWeight(out.weight, roundToTenths(slotA.dG), p.mOK_3Dimer, p.mPenalty_3Dimer);
@@ -876,11 +880,15 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
   }
 
   // 11. Hairpins.
+  StructureRecords::Values measured;
   if (on(Subsearch::HairpinFreeOligos)) {
     const HairpinOutcome h = hairpinTest(e, letters(), len, P.mLoopLim, P.m3LoopLim, &ends);
     if (h.tooStable) return 0;
     addPositive(acc, h.weight);
     passed(Subsearch::HairpinFreeOligos);
+    measured.hairpins = true;
+    measured.hairpin = h.best;
+    measured.hairpin3 = h.at3;
   }
 
   // 12. Self-dimers.
@@ -889,7 +897,13 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
     if (d.tooStable) return 0;
     addPositive(acc, d.weight);
     passed(Subsearch::DuplexFreeOligos);
+    measured.dimers = true;
+    measured.dimer = d.anywhere;
+    measured.dimer3 = d.atEnd;
   }
+  // Kept for a caller that reports them, within a search (whose conditions the records hold).
+  if ((measured.hairpins || measured.dimers) && e.structureCache().isOpen() && e.structureRecords().enabled())
+    e.structureRecords().record(upper, pos, len, measured);
 
   // 13. Sequence constraints.
   if (on(Subsearch::SequenceConstraints)) {

@@ -195,6 +195,12 @@ class SearchExpert {
   SiteValueMemo& siteValueMemo() { return mSiteValueMemo; }
   SiteValueMemo& homologyValueMemo() { return mHomologyValueMemo; }
   SiteValueMemo& valueMemo(bool homology) { return homology ? mHomologyValueMemo : mSiteValueMemo; }
+  // The hairpins and self-dimers the scans measured, kept for a caller that reports them (off
+  // unless turned on), and the conditions they are measured under now.
+  StructureRecords& structureRecords() { return mStructureRecords; }
+  StructureRecords::Conditions structureConditions() const {
+    return StructureRecords::Conditions{sequence(), sequenceLength(), params().mDegrC, params().mSaltConc, rna()};
+  }
   // Set by a caller that reads only the pair search's results (not the oligo lists or the
   // counters): the strand battery then leaves the costly tests (hairpins, self-dimers, false
   // priming and homology in the template) for later where that cannot change which oligos the
@@ -266,6 +272,7 @@ class SearchExpert {
   PairSearchCache mPairSearchCache;
   SiteValueMemo mSiteValueMemo;
   SiteValueMemo mHomologyValueMemo{true};
+  StructureRecords mStructureRecords;
 };
 
 }  // namespace tavrel

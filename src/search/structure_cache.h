@@ -78,6 +78,63 @@ struct SubsearchSnapshot {
 };
 static_assert(kSubsearchCount <= 32);
 
+// The hairpins and self-dimers a strand's scan measured for its candidates, kept for a caller
+// that reports them beside the results (the tool's oligo list) so that it need not search them
+// again. Off unless a caller turns it on. A strand's search forgets that strand's records when
+// it starts and records under the conditions it runs with (the template, temperature, salt and
+// RNA flag); a record answers only under the same conditions. A record's values are those
+// findHairpins and findDimers give for the candidate's oligo letters (the most stable hairpin
+// anywhere and at the 3' end, the most stable self-dimer anywhere and through the 3' end), up
+// to the sign of a zero.
+class StructureRecords {
+ public:
+  struct Values {
+    bool hairpins = false;  // the hairpin values were measured
+    bool dimers = false;    // the self-dimer values were measured
+    LeastDG hairpin, hairpin3, dimer, dimer3;
+  };
+  struct Conditions {
+    const char* letters = nullptr;
+    std::int32_t length = 0;
+    float degrC = 0.0f;
+    float salt = 0.0f;
+    bool rna = false;
+    bool operator==(const Conditions& o) const {
+      // Temperatures and salts compared bit for bit: a NaN matches itself, -0 does not match 0.
+      return letters == o.letters && length == o.length && sameBits(degrC, o.degrC) && sameBits(salt, o.salt) &&
+             rna == o.rna;
+    }
+  };
+
+  void setEnabled(bool on) {
+    mEnabled = on;
+    if (!on) clear();
+  }
+  bool enabled() const { return mEnabled; }
+  // A strand's search starts: its records are forgotten, those that follow hold `conditions`.
+  void begin(bool upper, const Conditions& conditions);
+  void record(bool upper, std::int32_t start, std::int32_t length, const Values& values);
+  // The values recorded for the candidate; false when there are none under `conditions`.
+  bool find(bool upper, std::int32_t start, std::int32_t length, const Conditions& conditions, Values& out);
+  void clear();
+
+ private:
+  static bool sameBits(float a, float b);
+  // 24 bytes a candidate: a long template's scan records millions.
+  struct Entry {
+    std::int32_t start;
+    std::uint8_t length;
+    std::uint8_t flags;  // bit 0: hairpins measured, 1: self-dimers, 2 to 5: each dG present
+    float dG[4];         // hairpin, 3'-end hairpin, self-dimer, 3'-end self-dimer
+    bool before(const Entry& o) const { return start != o.start ? start < o.start : length < o.length; }
+    bool same(const Entry& o) const { return start == o.start && length == o.length; }
+  };
+  bool mEnabled = false;
+  std::vector<Entry> mEntries[2];  // [upper ? 0 : 1], in the order recorded
+  bool mSorted[2] = {true, true};
+  Conditions mConditions[2];
+};
+
 class StructureCache {
  public:
   enum class End { FivePrime = 0, ThreePrime = 1 };

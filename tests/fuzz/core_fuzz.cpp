@@ -29,6 +29,7 @@
 #include "priming/pe_calculator.h"
 #include "restriction/restr_sites_in_prot_search_expert.h"
 #include "restriction/restr_sites_search_expert.h"
+#include "search/oligo_measures.h"
 #include "search/oligo_search.h"
 #include "search/search_settings.h"
 #include "template/fasta_reader.h"
@@ -114,6 +115,26 @@ struct InterruptingSink : ProgressSink {
     if (left > 0 && --left == 0) engine->interrupt(1);
   }
 };
+
+// The hairpins and self-dimers the tool reads back from the scan's records for the listed
+// oligos are those the searches give alone.
+void checkRecordedStructures(SearchExpert& engine) {
+  auto measures = [&]() {
+    std::vector<double> values;
+    for (bool upper : {true, false})
+      for (bool probe : {false, true})
+        if (const auto& list = probe ? engine.strand(upper).mProbes : engine.strand(upper).mPrimers)
+          for (auto* n = list->head(); n != nullptr; n = n->mNext)
+            for (const OligoMeasure& m : measureOligo(engine, *n->mElement, upper, probe)) values.push_back(m.value);
+    return values;
+  };
+  const std::vector<double> recorded = measures();
+  engine.structureRecords().setEnabled(false);
+  const std::vector<double> searched = measures();
+  if (recorded.size() != searched.size()) std::abort();
+  for (std::size_t i = 0; i < recorded.size(); ++i)
+    if (!(recorded[i] == searched[i] || (std::isnan(recorded[i]) && std::isnan(searched[i])))) std::abort();
+}
 
 // The oligo search: a random template (nucleotide codes, or raw bytes), the tool's defaults
 // changed at random within the ranges of the settings file, every method and sub-search,
@@ -220,7 +241,10 @@ void oligoSearch(Bytes in, bool raw) {
   InterruptingSink sink;
   sink.engine = &engine;
   sink.left = (windowEnd & 1) ? 1 + windowStart + 4 : -1;
+  const bool records = in.flag();
+  engine.structureRecords().setEnabled(records);
   for (bool upper : {true, false}) searchForOligonucleotides(engine, upper, &sink, other.get(), alignment.get());
+  if (records) checkRecordedStructures(engine);
   // Re-examination with narrower limits.
   engine.reset();
   engine.params().mSelectMode = false;
