@@ -901,9 +901,12 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
     measured.dimer = d.anywhere;
     measured.dimer3 = d.atEnd;
   }
-  // Kept for a caller that reports them, within a search (whose conditions the records hold).
-  if ((measured.hairpins || measured.dimers) && e.structureCache().isOpen() && e.structureRecords().enabled())
-    e.structureRecords().record(upper, pos, len, measured);
+  // Kept for a caller that reports them, for a candidate that passes, within a search (whose
+  // conditions the records hold).
+  auto recordStructures = [&]() {
+    if ((measured.hairpins || measured.dimers) && e.structureCache().isOpen() && e.structureRecords().enabled())
+      e.structureRecords().record(upper, pos, len, measured);
+  };
 
   // 13. Sequence constraints.
   if (on(Subsearch::SequenceConstraints)) {
@@ -934,6 +937,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
       (on(Subsearch::FalsePrimingOligos) || on(Subsearch::HomologousProbes))) {
     o.mDeferred = Oligo::kSitesPending;
     o.mScore = acc + o.auxFloat();
+    recordStructures();
     return 1;
   }
   if (on(Subsearch::FalsePrimingOligos) && st.mFalsePriming) {
@@ -947,6 +951,7 @@ int runBattery(SearchExpert& e, Oligo& o, bool upper, DualRoles* dual) {
 
   o.mScore = acc;
   if (!on(Subsearch::ContinueInOtherFiles)) o.mScore += o.auxFloat();
+  recordStructures();
   return 1;
 }
 
