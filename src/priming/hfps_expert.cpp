@@ -851,6 +851,17 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
   auto bitsOf = [](__m128i lo, __m128i hi) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
   };
+  // The rows' score bytes lie in the letters' tables around a random template position:
+  // fetched before the rows, their loads do not wait on one another.
+  for (std::int32_t R = band.firstRow + computed; R < untilRow; ++R) {
+    RowSpan span;
+    if (!rowSpan(band, i0, j0, R, span)) break;
+    const int letter = nucleotideIndex(oligo[R]);
+    const std::int8_t*& table = letterTables[letter];
+    if (table == nullptr) table = letterScores(letter);
+    _mm_prefetch(reinterpret_cast<const char*>(table + span.base), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(table + span.base + 15), _MM_HINT_T0);
+  }
   for (std::int32_t R = band.firstRow + computed; R < untilRow; ++R) {
     RowSpan span;
     if (!rowSpan(band, i0, j0, R, span)) {
