@@ -1,6 +1,7 @@
 #include "cli/common.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -488,9 +489,18 @@ std::string jsonArray(const std::vector<std::string>& items) {
 std::string fixed(double v, int decimals) {
   if (!std::isfinite(v)) throw std::logic_error("a value that is not finite reached the output");
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  // std::to_chars writes what printf's "%.*f" writes, without parsing a format for every value
+  // (a long oligo list prints millions); printf where it lacks room.
+  std::string text;
+  const auto written = decimals >= 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals)
+                                     : std::to_chars_result{buf, std::errc::invalid_argument};
+  if (written.ec == std::errc()) {
+    text.assign(buf, written.ptr);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    text = buf;
+  }
   // A value that rounds to zero prints as 0, never as -0.
-  std::string text = buf;
   if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   return text;
 }
