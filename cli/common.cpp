@@ -490,13 +490,13 @@ std::string fixed(double v, int decimals) {
   if (!std::isfinite(v)) throw std::logic_error("a value that is not finite reached the output");
   char buf[400];
   // std::to_chars writes what printf's "%.*f" writes, without parsing a format for every value
-  // (a long oligo list prints millions); printf where it lacks room.
+  // (a long oligo list prints millions).
   std::string text;
-  const auto written = decimals >= 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals)
-                                     : std::to_chars_result{buf, std::errc::invalid_argument};
-  if (written.ec == std::errc()) {
-    text.assign(buf, written.ptr);
-  } else {
+  if (decimals >= 0) {
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (written.ec == std::errc()) text.assign(buf, written.ptr);
+  }
+  if (text.empty()) {  // a negative precision (printf's six decimals), or no room
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     text = buf;
   }

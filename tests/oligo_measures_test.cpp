@@ -138,26 +138,6 @@ TEST(OligoMeasures, FalsePrimingAndHomologyReadBackAreTheSearchedValues) {
   }
 }
 
-// Random letters (ambiguous ones now and then) with inverted repeats, so that hairpins and
-// self-dimers form.
-std::string foldingLetters(std::size_t length, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < length) {
-    if (s.size() > 12 && rng() % 6 == 0) {
-      const std::size_t n = 3 + rng() % 6, from = s.size() - n - rng() % 6;
-      for (std::size_t k = 0; k < n; ++k) {
-        const char c = s[from + n - 1 - k];
-        s.push_back(c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : 'N');
-      }
-    } else {
-      s.push_back(rng() % 60 == 0 ? "NRYSWKM"[rng() % 7] : "ACGT"[rng() % 4]);
-    }
-  }
-  s.resize(length);
-  return s;
-}
-
 bool isStructureMeasure(const char* name) {
   for (const char* n : {"hairpin_dG", "hairpin3_dG", "dimer_dG", "dimer3_dG"})
     if (std::strcmp(name, n) == 0) return true;
@@ -183,7 +163,7 @@ TEST(OligoMeasures, HairpinsAndDimersReadBackAreThoseTheSearchesGiveAlone) {
   };
   for (const StructureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string letters = foldingLetters(900, 11);
+    std::string letters = testing::foldingLetters(900, 11);
     if (c.rna)
       for (char& l : letters)
         if (l == 'T') l = 'U';

@@ -237,6 +237,17 @@ SearchSettings baseSettings(Method method) {
   return s;
 }
 
+// Three results where only the Tm limits and the template loops weigh: most primers score
+// alike and most pairs tie.
+void tiedSettings(SearchSettings& s) {
+  s.params.mMaxPair = 3;
+  s.subsearches.fill(false);
+  s.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
+  s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
+}
+
+void oneResult(SearchSettings& s) { s.params.mMaxPair = 1; }
+
 TEST(PairSearchCache, PlainPairsAreThoseOfTheLiteralTests) {
   const std::string letters = exampleTemplate().substr(0, 700);
   {
@@ -300,12 +311,8 @@ TEST(PairSearchCache, HopelessPairsPassedOverLeaveTheListAsItIs) {
     EXPECT_GT(expectSameDesign(letters, t, "stopping loops"), 0);
   }
   {
-    // Only the Tm limits weigh: most primers score alike and most pairs tie.
     SearchSettings t = s;
-    t.params.mMaxPair = 3;
-    t.subsearches.fill(false);
-    t.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
-    t.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
+    tiedSettings(t);
     t.strand.mMaxOligoLength = 19;
     EXPECT_GT(expectSameDesign(letters.substr(0, 700), t, "ties"), 0);
   }
@@ -502,7 +509,7 @@ TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
   auto foldingLoops = [](SearchSettings& s) { s.mplx.mTemplateLoopDGLim = -8.0f; };
   const std::vector<PassOverCase> cases = {
       {"defaults, 5 results", example, nested, [](SearchSettings&) {}, true},
-      {"one result", example, nested, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
+      {"one result", example, nested, oneResult, true},
       {"loops stop most upper primers", example, nested,
        [](SearchSettings& s) {
          s.mplx.mTemplateLoopDGLim = -4.0f;
@@ -519,14 +526,7 @@ TEST(PairSearchCache, HopelessQuadruplesPassedOverLeaveTheListAsItIs) {
          s.params.mMaxPair = 2;
        },
        true},
-      {"ties", example, nested,
-       [](SearchSettings& s) {
-         s.params.mMaxPair = 3;
-         s.subsearches.fill(false);
-         s.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
-         s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
-       },
-       true},
+      {"ties", example, nested, tiedSettings, true},
       {"negative gap weight", example, nested, [](SearchSettings& s) { s.params.mPenalty_PrimersGap = -1.0f; }, false},
       {"negative gap cap", example, nested, [](SearchSettings& s) { s.params.mMaxPenalty_PrimersGap = -1; }, false},
   };
@@ -559,17 +559,10 @@ TEST(PairSearchCache, HopelessTriplesPassedOverLeaveTheListAsItIs) {
   auto none = [](SearchSettings&) {};
   std::vector<PassOverCase> cases = {
       {"TaqMan, 5 results", example, taqman, none, true},
-      {"TaqMan, one result", example, taqman, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
-      {"TaqMan, ties", example, taqman,
-       [](SearchSettings& s) {
-         s.params.mMaxPair = 3;
-         s.subsearches.fill(false);
-         s.subsearches[static_cast<std::size_t>(Subsearch::TmLimits)] = true;
-         s.subsearches[static_cast<std::size_t>(Subsearch::HighSecondaryStructureRegions)] = true;
-       },
-       true},
+      {"TaqMan, one result", example, taqman, oneResult, true},
+      {"TaqMan, ties", example, taqman, tiedSettings, true},
       {"beacons, 5 results", beaconTemplate, beacons, none, true},
-      {"beacons, one result", beaconTemplate, beacons, [](SearchSettings& s) { s.params.mMaxPair = 1; }, true},
+      {"beacons, one result", beaconTemplate, beacons, oneResult, true},
       {"TaqMan, negative product size weight", example, taqman,
        [](SearchSettings& s) { s.params.mPenalty_PCRProductSize = -1.0f; }, false},
       {"TaqMan, negative primer-probe cap", example, taqman,

@@ -18,6 +18,7 @@
 #include "search/oligo_tests.h"
 #include "search/search_settings.h"
 #include "template/fasta_reader.h"
+#include "test_sequences.h"
 
 namespace tavrel {
 namespace {
@@ -27,26 +28,6 @@ std::string exampleLetters(std::size_t count) {
   std::stringstream text;
   text << in.rdbuf();
   return FastaReader::parseSequences(text.str()).at(0).substr(0, count);
-}
-
-// Random letters (ambiguous ones now and then) with inverted repeats, so that hairpins and
-// self-dimers form.
-std::string foldingLetters(std::size_t length, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < length) {
-    if (s.size() > 12 && rng() % 6 == 0) {
-      const std::size_t n = 3 + rng() % 6, from = s.size() - n - rng() % 6;
-      for (std::size_t k = 0; k < n; ++k) {
-        const char c = s[from + n - 1 - k];
-        s.push_back(c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : 'N');
-      }
-    } else {
-      s.push_back(rng() % 60 == 0 ? "NRYSWKM"[rng() % 7] : "ACGT"[rng() % 4]);
-    }
-  }
-  s.resize(length);
-  return s;
 }
 
 struct Search {
@@ -95,7 +76,7 @@ TEST(StructureCache, TheScanFindsWhatEachCandidateAloneGives) {
     if (c == 'T') c = 'U';
   const std::vector<Case> cases = {
       {exampleLetters(1200), false, 18, 25, true},   {exampleLetters(900), false, 6, 40, false},
-      {foldingLetters(900, 3), false, 10, 34, false}, {foldingLetters(500, 4), false, 2, 64, false},
+      {testing::foldingLetters(900, 3), false, 10, 34, false}, {testing::foldingLetters(500, 4), false, 2, 64, false},
       {rnaLetters, true, 12, 30, false},
   };
   int structuresRejected = 0;

@@ -1203,6 +1203,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
           cells.primers = &primers;
           cells.loops = &loops;
         }
+        const bool pairInRegion = inRegion(e, U, L);  // the same for all its quadruples
         bool hopelessPair = false;
         std::int16_t lowest = 0;
         const InnerBest* lowerBest = nullptr;
@@ -1214,7 +1215,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
                 [U](const Oligo& U2) { return std::int64_t{U2.mPos} - (std::int64_t{U->mPos} + U->mLength) - 1; }, maxGap);
           // Without an inner primer on either side, or outside the selected region, the outer
           // pair tests nothing.
-          if (!lowerBest->any || !innerUpperBest.any || !inRegion(e, U, L)) {
+          if (!lowerBest->any || !innerUpperBest.any || !pairInRegion) {
             progress.step();
             continue;
           }
@@ -1251,7 +1252,7 @@ void nestedPrimers(SearchExpert& e, ProgressSink* sink) {
               if (withLower.stamp != upperNumber) withLower = {upperNumber, DimerCell()};
               cells.upperInnerLower = &withLower.cell;
             }
-            if (!inRegion(e, U, L)) continue;
+            if (!pairInRegion) continue;
             nestedTest(e, U, L, U2, L2, length, productLength(e, U2, L2), cells);
             if (ps.mStopInner) break;
             const int f = ps.mTupleFailure;

@@ -106,15 +106,17 @@ std::vector<OligoMeasure> measureOligo(SearchExpert& e, const Oligo& o, bool upp
   const StructureRecords::Values* recorded =
       e.structureRecords().find(upper, o.mPos, n, e.structureConditions(), kept) ? &kept : nullptr;
   if (p.subsearchOn(Subsearch::HairpinFreeOligos)) {
-    HairpinStore store(false);
     double dG0 = 0.0, dG1 = 0.0;
     if (recorded != nullptr && recorded->hairpins) {
       if (recorded->hairpin.present) dG0 = recorded->hairpin.dG;
       if (recorded->hairpin3.present) dG1 = recorded->hairpin3.dG;
-    } else if (n >= 2 && findHairpins(store, letters.data(), static_cast<std::int16_t>(n), p.mDegrC,
-                               hairpinLoopScale(p.mSaltConc), false, false, true, true, e.rna()) > 0) {
-      if (store[0].span > 0) dG0 = store[0].dG;
-      if (store[1].span > 0) dG1 = store[1].dG;
+    } else if (n >= 2) {
+      HairpinStore store(false);
+      if (findHairpins(store, letters.data(), static_cast<std::int16_t>(n), p.mDegrC, hairpinLoopScale(p.mSaltConc),
+                       false, false, true, true, e.rna()) > 0) {
+        if (store[0].span > 0) dG0 = store[0].dG;
+        if (store[1].span > 0) dG1 = store[1].dG;
+      }
     }
     out.push_back({"hairpin_dG", dG0, 1});
     out.push_back({"hairpin3_dG", dG1, 1});
