@@ -940,18 +940,23 @@ TEST(HFPSExpert, LongGapsAcrossTheBandGiveTheCellsOneByOne) {
   // on a diagonal `shift` letters right of P's (P's last letters, or Q's first), so a run lies
   // between P's diagonal and Q's; that run's band holds P at lane 8 - shift and Q at lane
   // 8 - shift + L, joined by a left gap of L cells. Every kernel must give the same sites.
+  // P's last word fits in the insertion at shifts 6 and 7. Q's first word starts `shift`
+  // letters into it, so it fits up to shift L - 6, and the band holds Q (at lane 8 - shift + L)
+  // from shift L - 7 on: Q's word goes in at shift L - 6, for insertions of 8 to 11 letters.
   std::mt19937 rng(91);
+  int gapped = 0;  // searches with a site that gaps the whole insertion at once
   for (int trial = 0; trial < 120; ++trial) {
     const int L = 8 + trial % 6;  // 8 to 13 letters inserted
-    const int lowest = std::max(L - 6, 2);
-    const int shift = lowest + static_cast<int>(rng() % static_cast<unsigned>(8 - lowest));  // up to 7
+    std::vector<int> shifts = {6, 7};
+    if (L - 6 >= 2 && L - 6 < 6) shifts.push_back(L - 6);
+    const int shift = shifts[rng() % shifts.size()];
     const std::string p = randomSequence(16, rng);
     const std::string q = randomSequence(16, rng);
     std::string insertion = randomSequence(static_cast<std::size_t>(L), rng);
-    for (int i = 0; i < 6; ++i) {
-      if (shift >= 6) insertion[static_cast<std::size_t>(shift - 6 + i)] = p[static_cast<std::size_t>(10 + i)];
-      else insertion[static_cast<std::size_t>(shift + i)] = q[static_cast<std::size_t>(i)];
-    }
+    const int at = shift >= 6 ? shift - 6 : shift;  // where the word starts in the insertion
+    ASSERT_LE(at + 6, L);
+    const std::string word = shift >= 6 ? p.substr(10, 6) : q.substr(0, 6);
+    insertion.replace(static_cast<std::size_t>(at), 6, word);
     const std::string templ = randomSequence(40, rng) + p + insertion + q + randomSequence(40, rng);
     const std::string oligo = p + q;
     std::vector<std::unique_ptr<HFPSExpert>> finders;
@@ -962,10 +967,19 @@ TEST(HFPSExpert, LongGapsAcrossTheBandGiveTheCellsOneByOne) {
     for (const char orientation : {'-', '+'}) {
       const std::string what = "trial " + std::to_string(trial) + " insertion " + std::to_string(L) + " shift " +
                                std::to_string(shift) + " " + orientation;
-      expectSame(runSearch(*finders[0], oligo, orientation, SiteScoring::PrimingEfficiency),
-                 runSearch(*finders[1], oligo, orientation, SiteScoring::PrimingEfficiency), what);
+      const Outcome scalar = runSearch(*finders[0], oligo, orientation, SiteScoring::PrimingEfficiency);
+      expectSame(scalar, runSearch(*finders[1], oligo, orientation, SiteScoring::PrimingEfficiency), what);
+      const std::string gap(static_cast<std::size_t>(L), '-');
+      for (const HFPSSite& site : scalar.sites)
+        if (site.alignedOligo.find(gap) != std::string::npos || site.alignedTarget.find(gap) != std::string::npos) {
+          ++gapped;
+          break;
+        }
     }
   }
+  // The planted words make a site take the whole insertion as one gap in about a third of the
+  // searches (82 of 240).
+  EXPECT_GE(gapped, 60);
 }
 
 }  // namespace
