@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the core fuzz target with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it for the given number of seconds (default 300);
+# Builds the core fuzz target with clang's libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer and the standard library's checks, and runs it for the given number of seconds (default 300);
 # further arguments are passed to libFuzzer.
 # Needs clang (Debian's clang-14 and libclang-rt-14-dev). CI runs it for a minute
 # (.ci/run.d/fuzz.sh); a clean run ends with "Done N runs" and no crash file.
@@ -12,7 +12,7 @@ mkdir -p "$out/corpus"
 shopt -s nullglob
 sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/search/*.cpp src/pairs/*.cpp
   src/template/*.cpp src/restriction/*.cpp)
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -D_GLIBCXX_ASSERTIONS \
   -Isrc tests/fuzz/core_fuzz.cpp "${sources[@]}" -o "$out/core_fuzz"
 # Further arguments go to libFuzzer (e.g. -len_control=0 to try long inputs from the start).
 "$out/core_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tool's fuzz target (tests/fuzz/cli_fuzz.cpp: sequence, list, protein, enzyme,
 # pattern and settings files, options and conditions, regions, sites and patterns) with
-# clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, and runs it for the
-# given number of seconds (default 300). Needs clang (Debian's clang-14 and
-# libclang-rt-14-dev) and zlib1g-dev. Not part of CI.
+# clang's libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer and the standard library's
+# checks, and runs it for the given number of seconds (default 300). Needs clang (Debian's
+# clang-14 and libclang-rt-14-dev) and zlib1g-dev. Not part of CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -12,7 +12,7 @@ mkdir -p "$out/corpus-cli"
 shopt -s nullglob
 sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/search/*.cpp src/pairs/*.cpp
   src/template/*.cpp src/restriction/*.cpp)
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -D_GLIBCXX_ASSERTIONS \
   -Isrc -I. tests/fuzz/cli_fuzz.cpp cli/common.cpp cli/input.cpp cli/restriction_cli.cpp cli/search_cli.cpp \
   "${sources[@]}" -lz -o "$out/cli_fuzz"
 # Further arguments go to libFuzzer (e.g. -fork=4 for four processes).
