@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the core fuzz target with clang's libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer and the standard library's checks, and runs it for the given number of seconds (default 300);
-# further arguments are passed to libFuzzer.
+# UndefinedBehaviorSanitizer and the standard library's checks, and runs it for the given
+# number of seconds (default 300); further arguments are passed to libFuzzer.
 # Needs clang (Debian's clang-14 and libclang-rt-14-dev). CI runs it for a minute
 # (.ci/run.d/fuzz.sh); a clean run ends with "Done N runs" and no crash file.
 set -euo pipefail

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A short fixed-time run of the core fuzz target (libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer, built by scripts/fuzz.sh), when clang's libFuzzer runtime is
-# installed; otherwise says so and passes.
+# A short fixed-time run of the core fuzz target (libFuzzer under AddressSanitizer,
+# UndefinedBehaviorSanitizer and the standard library's checks, built by scripts/fuzz.sh),
+# when clang's libFuzzer runtime is installed; otherwise says so and passes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 probe=$(mktemp -d)
