@@ -835,6 +835,12 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
   if (untilRow > band.firstRow + computed) band.rows.reserve(static_cast<std::size_t>(untilRow - band.firstRow));
   // The score tables of the oligo letters met so far in these rows.
   const std::int8_t* letterTables[16] = {};
+  auto tableOfRow = [&](std::int32_t R) {
+    const int letter = nucleotideIndex(oligo[R]);
+    const std::int8_t*& table = letterTables[letter];
+    if (table == nullptr) table = letterScores(letter);
+    return table;
+  };
   const __m128i zero = _mm_setzero_si128();
   const __m128i laneBitsLo = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
   const __m128i laneBitsHi = _mm_setr_epi16(256, 512, 1024, 2048, 4096, 8192, 16384, -32768);
@@ -856,9 +862,7 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
   for (std::int32_t R = band.firstRow + computed; R < untilRow; ++R) {
     RowSpan span;
     if (!rowSpan(band, i0, j0, R, span)) break;
-    const int letter = nucleotideIndex(oligo[R]);
-    const std::int8_t*& table = letterTables[letter];
-    if (table == nullptr) table = letterScores(letter);
+    const std::int8_t* table = tableOfRow(R);
     _mm_prefetch(reinterpret_cast<const char*>(table + span.base), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(table + span.base + 15), _MM_HINT_T0);
   }
@@ -871,10 +875,7 @@ bool HFPSExpert::extendBandByRow(BandState& band, std::int32_t i0, std::int32_t 
     const std::int32_t base = span.base, bFirst = span.first, bLast = span.last;
     const std::uint32_t range = bFirst <= bLast ? ((2u << bLast) - 1u) & ~((1u << bFirst) - 1u) : 0u;
     // base >= -kBandWidth and base + kBandWidth <= J + kBandWidth - 2: inside the padding.
-    const int letter = nucleotideIndex(oligo[R]);
-    const std::int8_t*& table = letterTables[letter];
-    if (table == nullptr) table = letterScores(letter);
-    const std::int8_t* scores = table + base;
+    const std::int8_t* scores = tableOfRow(R) + base;
     const __m128i scoreBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scores));
     const __m128i diagonalLo = _mm_add_epi16(prevLo, widen(scoreBytes));
     const __m128i diagonalHi = _mm_add_epi16(prevHi, widen(_mm_srli_si128(scoreBytes, 8)));
