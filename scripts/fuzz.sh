@@ -9,11 +9,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-300}
 out=build-fuzz
 mkdir -p "$out/corpus"
-shopt -s nullglob
-sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/search/*.cpp src/pairs/*.cpp
-  src/template/*.cpp src/restriction/*.cpp)
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -D_GLIBCXX_ASSERTIONS \
-  -Isrc tests/fuzz/core_fuzz.cpp "${sources[@]}" -o "$out/core_fuzz"
+source scripts/fuzz_common.sh
+clang++ "${fuzz_flags[@]}" tests/fuzz/core_fuzz.cpp "${fuzz_sources[@]}" -o "$out/core_fuzz"
 # Further arguments go to libFuzzer (e.g. -len_control=0 to try long inputs from the start).
 "$out/core_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
   -artifact_prefix="$out/" "${@:2}" "$out/corpus"

@@ -9,12 +9,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-300}
 out=build-fuzz
 mkdir -p "$out/corpus-cli"
-shopt -s nullglob
-sources=(src/util/*.cpp src/chem/*.cpp src/graphs/*.cpp src/priming/*.cpp src/search/*.cpp src/pairs/*.cpp
-  src/template/*.cpp src/restriction/*.cpp)
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -D_GLIBCXX_ASSERTIONS \
-  -Isrc -I. tests/fuzz/cli_fuzz.cpp cli/common.cpp cli/input.cpp cli/restriction_cli.cpp cli/search_cli.cpp \
-  "${sources[@]}" -lz -o "$out/cli_fuzz"
+source scripts/fuzz_common.sh
+clang++ "${fuzz_flags[@]}" -I. tests/fuzz/cli_fuzz.cpp cli/common.cpp cli/input.cpp cli/restriction_cli.cpp \
+  cli/search_cli.cpp "${fuzz_sources[@]}" -lz -o "$out/cli_fuzz"
 # Further arguments go to libFuzzer (e.g. -fork=4 for four processes).
 "$out/cli_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=5 -rss_limit_mb=4096 \
   -artifact_prefix="$out/" "${@:2}" "$out/corpus-cli"
