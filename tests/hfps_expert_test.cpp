@@ -679,6 +679,7 @@ TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
   std::mt19937 rng(4242);
   int stoppedEarly = 0;
   int whole = 0;
+  std::int64_t across = 0;  // band rows computed several bands side by side
   for (int trial = 0; trial < 300; ++trial) {
     const int kind = trial % 6;
     const bool rna = trial % 9 == 0;
@@ -687,6 +688,7 @@ TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
     if (templ.size() < 80) templ += randomSequence(80, rng);
     auto capped = finder(templ, 6, rna, trial % 2 ? HFPSExpert::ScanMode::Indexed : HFPSExpert::ScanMode::Auto);
     auto reference = finder(templ, 6, rna, HFPSExpert::ScanMode::Literal);
+    reference->setVectorBands(false);
     const SiteScoring scoring = trial % 4 == 3 ? SiteScoring::Homology : SiteScoring::PrimingEfficiency;
     // A few overlapping oligos of one start in the template (their own site is the best),
     // or their reverse complements, or the random oligo.
@@ -734,9 +736,11 @@ TEST(HFPSExpert, ValuesAboveALimitStopEarlyYetAgreeWithTheWholeSearch) {
         }
       }
     }
+    across += capped->rowsAcross();
   }
   EXPECT_GT(stoppedEarly, 100);
   EXPECT_GT(whole, 100);
+  EXPECT_GT(across, 10000) << "bands should be computed side by side";
 }
 
 // An oligo with exact copies in the template (an inverted repeat's other arm, as the engine's
@@ -909,7 +913,10 @@ TEST(HFPSExpert, BandRowsAtOnceGiveTheCellsOneByOne) {
   // alignment and score the same. Short templates narrow the band and put its rows over the
   // template's ends; gapped copies make the left and up moves and their ties; words of 2
   // letters give many runs; an oligo of more than 2,000 letters takes the cell-by-cell path.
+  // The bands of a run list whose rows lie inside the template are computed several side by
+  // side, one per lane, for oligos of up to 170 letters.
   std::mt19937 rng(57);
+  std::int64_t across = 0;
   for (int trial = 0; trial < 400; ++trial) {
     const int k = trial % 4 == 0 ? 2 : 6;
     const bool rna = trial % 9 == 0;
@@ -931,7 +938,9 @@ TEST(HFPSExpert, BandRowsAtOnceGiveTheCellsOneByOne) {
       expectSame(runSearch(*finders[0], text, orientation, scoring), runSearch(*finders[1], text, orientation, scoring),
                  what);
     }
+    across += finders[1]->rowsAcross();
   }
+  EXPECT_GT(across, 10000);
 }
 
 TEST(HFPSExpert, LongGapsAcrossTheBandGiveTheCellsOneByOne) {

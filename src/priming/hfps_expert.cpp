@@ -1083,6 +1083,223 @@ void HFPSExpert::extendBandByCell(BandState& band, std::int32_t i0, std::int32_t
   band.lastUp = prevUp;
 }
 
+// The missing rows of several runs' bands at once. A band's cells chain along its row (each
+// cell's left candidate needs its left neighbour), so one band a row at a time waits on that
+// chain; bands side by side, one per 16-bit lane, take a row's cells one band cell after
+// another, with no chain between the bands. It applies to bands of width 16 whose next rows
+// lie wholly inside the template (band cells 1 to 14 computed in each) up to the oligo's
+// end; those of a run list are prepared together, up to eight with the same next row. The
+// cells, move bits and best cells are those of a band computed on its own.
+void HFPSExpert::prepareBands(const int* runs, int count) {
+#if defined(__SSE2__)
+  // Cells stay below 12 x 170 = 2,040 (see extendBandsAcross).
+  if (!mVectorBands || count < 2 || mOligoLength > 170 || mFamily == nullptr) return;
+  BandFamily& family = *mFamily;
+  // bandOf would forget the family's bands past this many.
+  if (family.deltas.size() + static_cast<std::size_t>(count) >= kMaxBandsPerFamily) return;
+  const std::int32_t m = mOligoLength;
+  const std::int32_t J = mTemplateLength;
+  std::array<std::size_t, kCapacity> index{};
+  std::array<std::int32_t, kCapacity> i0s{}, j0s{};
+  int found = 0;
+  for (int k = 0; k < count && k < kCapacity; ++k) {
+    const DiagonalRun& run = mRuns[static_cast<std::size_t>(runs[k])];
+    const std::int32_t offset = (m - 1) - run.diagonal;
+    const std::int32_t i0 = std::max(offset, 0);
+    const std::int32_t j0 = std::max(-offset, 0);
+    // Indices, not references: a new band may move the family's others.
+    const auto at = static_cast<std::size_t>(&bandOf(i0, j0) - family.bands.data());
+    bool again = false;
+    for (int f = 0; f < found; ++f) again = again || index[static_cast<std::size_t>(f)] == at;
+    if (again) continue;
+    index[static_cast<std::size_t>(found)] = at;
+    i0s[static_cast<std::size_t>(found)] = i0;
+    j0s[static_cast<std::size_t>(found)] = j0;
+    ++found;
+  }
+  BandState* lanes[kBandsAcross] = {};
+  std::int32_t bases[kBandsAcross] = {};
+  int n = 0;
+  std::int32_t from = -1;
+  for (int f = 0; f < found && n < kBandsAcross; ++f) {
+    BandState& band = family.bands[index[static_cast<std::size_t>(f)]];
+    const std::int32_t next = band.firstRow + static_cast<std::int32_t>(band.rows.size());
+    if (band.ended || band.width != kBandWidth || next >= m) continue;
+    if (from >= 0 && next != from) continue;
+    const std::int32_t i0 = i0s[static_cast<std::size_t>(f)], j0 = j0s[static_cast<std::size_t>(f)];
+    const std::int32_t base = j0 + (next - i0) - band.shift;  // of row `next`, one more each row
+    if (base < -1 || base + (m - 1 - next) > J - 1 - (kBandWidth - 2)) continue;
+    from = next;
+    lanes[n] = &band;
+    bases[n] = base;
+    ++n;
+  }
+  if (n >= 2) extendBandsAcross(lanes, bases, n, from, m);
+#else
+  (void)runs, (void)count;
+#endif
+}
+
+void HFPSExpert::extendBandsAcross(BandState* const* bands, const std::int32_t* bases, int n, std::int32_t from,
+                                   std::int32_t until) {
+#if defined(__SSE2__)
+  static_assert(kBandWidth == 16 && kBandsAcross == 8, "eight bands of 16 cells in 16-bit lanes");
+  const char* const oligo = mOligo;
+  // By band cell, a lane per band: the cells of the row above and whether each continues an
+  // up gap (the up bit without the diagonal bit).
+  alignas(16) std::int16_t cells[kBandWidth][kBandsAcross] = {};
+  alignas(16) std::int16_t extends[kBandWidth][kBandsAcross] = {};
+  alignas(16) std::int16_t best[kBandsAcross] = {};
+  std::int32_t resumedRow[kBandsAcross] = {}, resumedColumn[kBandsAcross] = {};
+  for (int l = 0; l < n; ++l) {
+    BandState& band = *bands[l];
+    const std::uint32_t upGap = band.lastUp & ~band.lastDiagonal;
+    for (int b = 0; b < kBandWidth; ++b) {
+      cells[b][l] = static_cast<std::int16_t>(band.last[b]);
+      extends[b][l] = static_cast<std::int16_t>(((upGap >> b) & 1u) ? -1 : 0);
+    }
+    const BandRow resumed = bestSoFar(band);
+    best[l] = static_cast<std::int16_t>(resumed.bestScore);
+    resumedRow[l] = resumed.bestRow;
+    resumedColumn[l] = resumed.bestColumn;
+    band.rows.reserve(band.rows.size() + static_cast<std::size_t>(until - from));
+  }
+  // The rows' score bytes lie around random template positions, in the tables of the oligo's
+  // letters: fetched before the rows, so that their loads do not wait on one another.
+  const std::int8_t* tables[16] = {};
+  for (std::int32_t R = from; R < until; ++R) {
+    const int letter = nucleotideIndex(oligo[R]);
+    if (tables[letter] != nullptr) continue;
+    tables[letter] = letterScores(letter);
+    for (int l = 0; l < n; ++l)
+      for (std::int32_t at = bases[l]; at < bases[l] + (until - from) + kBandWidth; at += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(tables[letter] + at), _MM_HINT_T0);
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i gapOpen = _mm_set1_epi16(static_cast<std::int16_t>(-kGapOpen));
+  const __m128i gapSaving = _mm_set1_epi16(static_cast<std::int16_t>(kGapOpen - kGapExtend));
+  // By band cell: the cells of the row above and the up candidates they give the row below.
+  __m128i P[kBandWidth], Q[kBandWidth];
+  for (int b = 0; b < kBandWidth; ++b) {
+    P[b] = _mm_load_si128(reinterpret_cast<const __m128i*>(cells[b]));
+    Q[b] = _mm_add_epi16(P[b], _mm_add_epi16(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(extends[b])),
+                                                           gapSaving),
+                                             gapOpen));
+  }
+  __m128i bestScore = _mm_load_si128(reinterpret_cast<const __m128i*>(best));
+  __m128i bestPlace = _mm_set1_epi16(-1);  // -1: the best is still the resumed one
+  const __m128i gapExtend = _mm_set1_epi16(static_cast<std::int16_t>(kGapExtend));
+  // Lanes past n repeat lane 0's scores (their cells are never stored).
+  std::int32_t lanePlace[kBandsAcross];
+  for (int l = 0; l < kBandsAcross; ++l) lanePlace[l] = (l < n ? bases[l] : bases[0]) - from;
+  alignas(16) std::int16_t out[5][kBandsAcross];
+  std::uint64_t rows = 0;
+  for (std::int32_t R = from; R < until; ++R) {
+    const std::int8_t* table = tables[nucleotideIndex(oligo[R])];
+    __m128i r[kBandsAcross];
+    for (int l = 0; l < kBandsAcross; ++l)
+      r[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + lanePlace[l] + R));
+    // Bytes by lane to 16-bit lanes by band cell.
+    __m128i S[kBandWidth];
+    {
+      const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpackhi_epi8(r[0], r[1]);
+      const __m128i b0 = _mm_unpacklo_epi8(r[2], r[3]), b1 = _mm_unpackhi_epi8(r[2], r[3]);
+      const __m128i c0 = _mm_unpacklo_epi8(r[4], r[5]), c1 = _mm_unpackhi_epi8(r[4], r[5]);
+      const __m128i d0 = _mm_unpacklo_epi8(r[6], r[7]), d1 = _mm_unpackhi_epi8(r[6], r[7]);
+      const __m128i e[4] = {_mm_unpacklo_epi16(a0, b0), _mm_unpackhi_epi16(a0, b0), _mm_unpacklo_epi16(a1, b1),
+                            _mm_unpackhi_epi16(a1, b1)};
+      const __m128i f[4] = {_mm_unpacklo_epi16(c0, d0), _mm_unpackhi_epi16(c0, d0), _mm_unpacklo_epi16(c1, d1),
+                            _mm_unpackhi_epi16(c1, d1)};
+      for (int q = 0; q < 4; ++q) {
+        const __m128i lo = _mm_unpacklo_epi32(e[q], f[q]);  // band cells 4q and 4q + 1
+        const __m128i hi = _mm_unpackhi_epi32(e[q], f[q]);  // 4q + 2 and 4q + 3
+        S[4 * q] = _mm_srai_epi16(_mm_unpacklo_epi8(lo, lo), 8);
+        S[4 * q + 1] = _mm_srai_epi16(_mm_unpackhi_epi8(lo, lo), 8);
+        S[4 * q + 2] = _mm_srai_epi16(_mm_unpacklo_epi8(hi, hi), 8);
+        S[4 * q + 3] = _mm_srai_epi16(_mm_unpackhi_epi8(hi, hi), 8);
+      }
+    }
+    __m128i diagonalBits = zero, leftBits = zero, upBits = zero;
+    // The row's highest cell and, among equal ones, the first: the cell times 16 plus 15
+    // less its band cell, highest (cells stay below 2,048).
+    __m128i rowKey = zero;
+    // Band cell 0 lies outside the band: 0 with no move bits, so cell 1's left candidate
+    // opens a gap from 0. Left and up candidates at or below 0 never count (every cell is
+    // at least 0, and a cell of 0 has no move bits), so they may be taken as 0 or as any
+    // value at or below it.
+    __m128i left = gapOpen;
+#pragma GCC unroll 14
+    for (int b = 1; b < kBandWidth - 1; ++b) {
+      const __m128i diagonal = _mm_add_epi16(P[b], S[b]);
+      const __m128i up = Q[b + 1];
+      const __m128i rest = _mm_max_epi16(_mm_max_epi16(diagonal, up), zero);
+      // The next cell's left candidate continues a gap (8 less) when this cell takes its
+      // left candidate with the left bit and without the diagonal bit: when that candidate
+      // is at least the rest, and above it where the rest is the diagonal candidate. Otherwise
+      // it opens one (24 less). Made off the chain along the row but for one compare.
+      const __m128i stops = _mm_cmpgt_epi16(_mm_sub_epi16(rest, _mm_cmpeq_epi16(rest, diagonal)), left);
+      const __m128i cell = _mm_max_epi16(rest, left);
+      const __m128i nextLeft =
+          _mm_max_epi16(_mm_add_epi16(cell, gapOpen), _mm_andnot_si128(stops, _mm_sub_epi16(left, gapExtend)));
+      const __m128i scored = _mm_cmpgt_epi16(cell, zero);
+      const __m128i isDiagonal = _mm_cmpeq_epi16(cell, diagonal);
+      const __m128i isUp = _mm_and_si128(scored, _mm_cmpeq_epi16(cell, up));
+      const __m128i bit = _mm_and_si128(scored, _mm_set1_epi16(static_cast<std::int16_t>(1 << b)));
+      diagonalBits = _mm_or_si128(diagonalBits, _mm_and_si128(isDiagonal, bit));
+      leftBits = _mm_or_si128(leftBits, _mm_and_si128(_mm_cmpeq_epi16(cell, left), bit));
+      upBits = _mm_or_si128(upBits, _mm_and_si128(isUp, bit));
+      left = nextLeft;
+      P[b] = cell;  // the cells above of band cells b and b + 1 are read already
+      // The up candidate below it: continuing a gap where the cell has the up bit without
+      // the diagonal bit.
+      Q[b] = _mm_add_epi16(cell, _mm_add_epi16(_mm_and_si128(_mm_andnot_si128(isDiagonal, isUp), gapSaving), gapOpen));
+      rowKey = _mm_max_epi16(rowKey, _mm_or_si128(_mm_slli_epi16(cell, 4), _mm_set1_epi16(static_cast<std::int16_t>(15 - b))));
+    }
+    // Strictly higher than the best so far: the first of equal cells stays the best. Where a
+    // cell is the best: its row (from `from`) times 16 plus its band cell.
+    const __m128i rowBest = _mm_srai_epi16(rowKey, 4);
+    const __m128i higher = _mm_cmpgt_epi16(rowBest, bestScore);
+    bestScore = _mm_max_epi16(bestScore, rowBest);
+    const __m128i place = _mm_sub_epi16(_mm_set1_epi16(static_cast<std::int16_t>((R - from) * kBandWidth + 15)),
+                                        _mm_and_si128(rowKey, _mm_set1_epi16(15)));
+    bestPlace = _mm_or_si128(_mm_and_si128(higher, place), _mm_andnot_si128(higher, bestPlace));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), diagonalBits);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[1]), leftBits);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), upBits);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[3]), bestScore);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[4]), bestPlace);
+    for (int l = 0; l < n; ++l) {
+      BandRow& to = bands[l]->rows.emplace_back();
+      to.diagonalBits = static_cast<std::uint16_t>(out[0][l]);
+      to.leftBits = static_cast<std::uint16_t>(out[1][l]);
+      to.upBits = static_cast<std::uint16_t>(out[2][l]);
+      to.bestScore = out[3][l];
+      const std::int32_t place = out[4][l];
+      if (place < 0) {
+        to.bestRow = resumedRow[l];
+        to.bestColumn = resumedColumn[l];
+      } else {
+        to.bestRow = from + place / kBandWidth;
+        to.bestColumn = bases[l] + place / kBandWidth + place % kBandWidth;
+      }
+    }
+    ++rows;
+  }
+  for (int b = 0; b < kBandWidth; ++b) _mm_store_si128(reinterpret_cast<__m128i*>(cells[b]), P[b]);
+  for (int l = 0; l < n; ++l) {
+    BandState& band = *bands[l];
+    for (int b = 0; b < kBandWidth; ++b) band.last[b] = cells[b][l];
+    if (until > from) {
+      band.lastDiagonal = band.rows.back().diagonalBits;
+      band.lastUp = band.rows.back().upBits;
+    }
+  }
+  mRowsAcross += static_cast<std::int64_t>(rows) * n;
+#else
+  (void)bands, (void)bases, (void)n, (void)from, (void)until;
+#endif
+}
+
 bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
   // The band's rows are those of a band of any oligo with the same letters up to them: kept
   // per family of oligos (one a prefix of the other) and diagonal, and only the missing rows
@@ -1303,6 +1520,9 @@ bool HFPSExpert::alignRun(int i, HFPSSite& site) {
 
 int HFPSExpert::alignSites(const char* oligo, int length) {
   const int runs = findSiteRuns(oligo, length);
+  std::array<int, kCapacity> all{};
+  for (int i = 0; i < runs; ++i) all[static_cast<std::size_t>(i)] = i;
+  for (int i = 0; i < runs; i += kBandsAcross) prepareBands(all.data() + i, std::min(kBandsAcross, runs - i));
   int sites = 0;
   for (int i = 0; i < runs; ++i)
     if (alignRun(i, mSites[static_cast<std::size_t>(sites)])) ++sites;
@@ -1719,9 +1939,19 @@ void HFPSExpert::searchSiteValuesAbove(const char* oligo, int length, bool secon
     value[o] = top[need - 1];
   };
 
+  int prepared = 0;  // the runs in order before this have had their bands prepared
   for (int r = 0; r < runs && !(known[0] && known[1]); ++r) {
     const int i = order[static_cast<std::size_t>(r)];
     if (state[static_cast<std::size_t>(i)] != kPending) continue;
+    if (r >= prepared) {  // the next pending runs' bands side by side
+      std::array<int, kBandsAcross> next{};
+      int count = 0;
+      for (prepared = r; prepared < runs && count < kBandsAcross; ++prepared) {
+        const int j = order[static_cast<std::size_t>(prepared)];
+        if (state[static_cast<std::size_t>(j)] == kPending) next[static_cast<std::size_t>(count++)] = j;
+      }
+      prepareBands(next.data(), count);
+    }
     align(i);
     if (state[static_cast<std::size_t>(i)] != kAligned) continue;
     for (int o = 0; o < 2; ++o)

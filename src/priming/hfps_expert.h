@@ -120,9 +120,9 @@ class HFPSExpert {
     mBandReuse = on;
     clearBands();
   }
-  // Whether a band's rows may be computed sixteen cells at a time where the machine allows it
-  // (on by default; off, one cell at a time: the reference for tests). Both give the same
-  // cells, move bits and best cells.
+  // Whether a band's rows may be computed sixteen cells at a time, and the bands of a run list
+  // several side by side, where the machine allows it (on by default; off, one cell at a
+  // time: the reference for tests). All give the same cells, move bits and best cells.
   void setVectorBands(bool on) { mVectorBands = on; }
   // A hint for the next search only: its oligo is a prefix of these letters, and later
   // searches are likely to take longer prefixes of them (the lengths of one start of a scan).
@@ -166,6 +166,8 @@ class HFPSExpert {
   // How many `searchSiteValuesAbove` calls took their best values from a copy of the oligo
   // in the template without searching (for tests).
   std::int64_t copyValuesTaken() const { return mCopyValuesTaken; }
+  // How many band rows were computed several bands side by side (for tests).
+  std::int64_t rowsAcross() const { return mRowsAcross; }
   bool findHomologousSites(const char* oligo, int length, char orientation);
 
   // Queries over the sites of the last search (see the .cpp for the exact rules).
@@ -268,6 +270,7 @@ class HFPSExpert {
   // against any other template letter.
   bool mSelfBest[16] = {};
   std::int64_t mCopyValuesTaken = 0;
+  std::int64_t mRowsAcross = 0;
   // nucleotideIndex of each template letter, for the alignment (made when first needed).
   std::vector<std::uint8_t> mTemplateIndices;
   std::array<std::vector<std::int8_t>, 16> mLetterScores;
@@ -359,6 +362,12 @@ class HFPSExpert {
   bool samePrefix(const BandFamily& f, std::size_t length) const;
   void extendBand(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
   void extendBandByCell(BandState& band, std::int32_t i0, std::int32_t j0, std::int32_t untilRow);
+  // The missing rows of the bands of several runs of the current oligo (run indices), computed
+  // side by side where they can be (see the .cpp); the others are left to bandedAlign.
+  void prepareBands(const int* runs, int count);
+  static constexpr int kBandsAcross = 8;
+  void extendBandsAcross(BandState* const* bands, const std::int32_t* bases, int n, std::int32_t from,
+                         std::int32_t until);
   // Where row R of a band lies: the template column of its band cell 0 and its first and last
   // computed cells; false when the row begins beyond the template (as every later one does).
   struct RowSpan {

@@ -161,6 +161,7 @@ void SearchExpert::setSiteSearchMode(HFPSExpert::ScanMode mode, bool shortcuts) 
 void SearchExpert::applySiteSearchMode(HFPSExpert& finder) const {
   finder.setScanMode(mFinderScanMode);
   finder.setBandReuse(mSiteSearchShortcuts);
+  finder.setVectorBands(mSiteSearchShortcuts);
 }
 
 void SearchExpert::pointFinderAtTemplate(bool upper) {

@@ -218,8 +218,8 @@ class SearchExpert {
   // values, within the engine's template a candidate's reverse complement is searched before
   // its site letters (either value above the limit drops the candidate, so only the work done
   // differs), and the finders reuse alignment rows between overlapping oligos. Without them
-  // every candidate searches the finder itself, its site letters first, every band afresh: the
-  // reference.
+  // every candidate searches the finder itself, its site letters first, every band afresh and
+  // one cell at a time: the reference.
   void setSiteSearchMode(HFPSExpert::ScanMode mode, bool shortcuts);
   bool reverseSiteSearchFirst() const { return mSiteSearchShortcuts; }
   // The penalty terms of the results the pair search admitted (when turned on).
@@ -229,7 +229,7 @@ class SearchExpert {
  private:
   void buildSelectedRegionFromWindows();
   void createFalsePrimingFinders(bool fullSetup);
-  // The finder's word-hit mode and band reuse as `setSiteSearchMode` asked.
+  // The finder's word-hit mode, band reuse and band kernel as `setSiteSearchMode` asked.
   void applySiteSearchMode(HFPSExpert& finder) const;
 
   const char* mSequence = nullptr;
