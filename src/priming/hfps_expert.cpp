@@ -748,7 +748,10 @@ HFPSExpert::BandState& HFPSExpert::bandOf(std::int32_t i0, std::int32_t j0) {
   const std::int32_t delta = j0 - i0;
   for (std::size_t i = 0; i < family.deltas.size(); ++i)
     if (family.deltas[i] == delta) return family.bands[i];
-  if (family.deltas.size() >= kMaxBandsPerFamily) family.deltas.clear();
+  if (family.deltas.size() >= kMaxBandsPerFamily) {
+    family.deltas.clear();
+    forgetRunBands();
+  }
   family.deltas.push_back(delta);
   if (family.bands.size() < family.deltas.size()) family.bands.emplace_back();
   BandState& band = family.bands[family.deltas.size() - 1];
@@ -1109,6 +1112,7 @@ void HFPSExpert::prepareBands(const int* runs, int count) {
     const std::int32_t j0 = std::max(-offset, 0);
     // Indices, not references: a new band may move the family's others.
     const auto at = static_cast<std::size_t>(&bandOf(i0, j0) - family.bands.data());
+    mRunBands[static_cast<std::size_t>(runs[k])] = static_cast<std::int32_t>(at);
     bool again = false;
     for (int f = 0; f < found; ++f) again = again || index[static_cast<std::size_t>(f)] == at;
     if (again) continue;
@@ -1117,24 +1121,43 @@ void HFPSExpert::prepareBands(const int* runs, int count) {
     j0s[static_cast<std::size_t>(found)] = j0;
     ++found;
   }
-  BandState* lanes[kBandsAcross] = {};
-  std::int32_t bases[kBandsAcross] = {};
-  int n = 0;
-  std::int32_t from = -1;
-  for (int f = 0; f < found && n < kBandsAcross; ++f) {
+  // The bands that can go side by side, with their next rows; then the next row most of them
+  // share.
+  std::array<std::int32_t, kCapacity> nexts{}, baseOf{};
+  int fit = 0;
+  for (int f = 0; f < found; ++f) {
     BandState& band = family.bands[index[static_cast<std::size_t>(f)]];
     const std::int32_t next = band.firstRow + static_cast<std::int32_t>(band.rows.size());
     if (band.ended || band.width != kBandWidth || next >= m) continue;
-    if (from >= 0 && next != from) continue;
     const std::int32_t i0 = i0s[static_cast<std::size_t>(f)], j0 = j0s[static_cast<std::size_t>(f)];
     const std::int32_t base = j0 + (next - i0) - band.shift;  // of row `next`, one more each row
     if (base < -1 || base + (m - 1 - next) > J - 1 - (kBandWidth - 2)) continue;
-    from = next;
-    lanes[n] = &band;
-    bases[n] = base;
+    index[static_cast<std::size_t>(fit)] = index[static_cast<std::size_t>(f)];
+    nexts[static_cast<std::size_t>(fit)] = next;
+    baseOf[static_cast<std::size_t>(fit)] = base;
+    ++fit;
+  }
+  std::int32_t from = -1;
+  int most = 0;
+  for (int f = 0; f < fit; ++f) {
+    const std::int32_t next = nexts[static_cast<std::size_t>(f)];
+    const auto sharing = static_cast<int>(std::count(nexts.begin(), nexts.begin() + fit, next));
+    if (sharing > most) {
+      most = sharing;
+      from = next;
+    }
+  }
+  if (most < 2) return;
+  BandState* lanes[kBandsAcross] = {};
+  std::int32_t bases[kBandsAcross] = {};
+  int n = 0;
+  for (int f = 0; f < fit && n < kBandsAcross; ++f) {
+    if (nexts[static_cast<std::size_t>(f)] != from) continue;
+    lanes[n] = &family.bands[index[static_cast<std::size_t>(f)]];
+    bases[n] = baseOf[static_cast<std::size_t>(f)];
     ++n;
   }
-  if (n >= 2) extendBandsAcross(lanes, bases, n, from, m);
+  extendBandsAcross(lanes, bases, n, from, m);
 #else
   (void)runs, (void)count;
 #endif
@@ -1300,13 +1323,14 @@ void HFPSExpert::extendBandsAcross(BandState* const* bands, const std::int32_t* 
 #endif
 }
 
-bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0) {
+bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0, int run) {
   // The band's rows are those of a band of any oligo with the same letters up to them: kept
   // per family of oligos (one a prefix of the other) and diagonal, and only the missing rows
   // are computed. The first computed row starts from zero cells, each row from the one
   // above; the best cell is the first of the highest cells in row order, so the best after
   // row R is that of an oligo ending at R.
-  BandState& band = bandOf(i0, j0);
+  const std::int32_t known = run >= 0 ? mRunBands[static_cast<std::size_t>(run)] : -1;
+  BandState& band = known >= 0 ? mFamily->bands[static_cast<std::size_t>(known)] : bandOf(i0, j0);
   const std::int32_t I = mOligoLength;
   if (!band.ended && band.firstRow + static_cast<std::int32_t>(band.rows.size()) < I) extendBand(band, i0, j0, I);
   mBand = &band;
@@ -1332,6 +1356,7 @@ void HFPSExpert::clearBands() {
   }
   mFamily = nullptr;
   mBand = nullptr;
+  forgetRunBands();
 }
 
 void HFPSExpert::traceBack(std::int32_t i0, std::int32_t j0) {
@@ -1477,6 +1502,7 @@ int HFPSExpert::findSiteRuns(const char* oligo, int length) {
     indexed = countIndexedHits() * 8 < mTemplateLength;
   }
   ++mSearchesRun;
+  forgetRunBands();
   return scanDiagonals(indexed);
 }
 
@@ -1485,7 +1511,7 @@ bool HFPSExpert::alignRun(int i, HFPSSite& site) {
   const std::int32_t offset = (mOligoLength - 1) - run.diagonal;
   const std::int32_t i0 = std::max(offset, 0);
   const std::int32_t j0 = std::max(-offset, 0);
-  if (!bandedAlign(i0, j0)) return false;  // no cell of the band scores: no site
+  if (!bandedAlign(i0, j0, i)) return false;  // no cell of the band scores: no site
   traceBack(i0, j0);
   extendFlanks(run);
 

@@ -226,8 +226,9 @@ class HFPSExpert {
   int findSiteRuns(const char* oligo, int length);
   // Stage 2 for run i into `site` (unscored); false when it gives no site.
   bool alignRun(int i, HFPSSite& site);
-  // Stage 2 for one run; false when no cell of the band scores above 0.
-  bool bandedAlign(std::int32_t i0, std::int32_t j0);
+  // Stage 2 for one run (its index, for the band prepareBands found, or -1); false when no cell
+  // of the band scores above 0.
+  bool bandedAlign(std::int32_t i0, std::int32_t j0, int run = -1);
   void traceBack(std::int32_t i0, std::int32_t j0);
   void extendFlanks(DiagonalRun& run);
 
@@ -366,6 +367,10 @@ class HFPSExpert {
   // side by side where they can be (see the .cpp); the others are left to bandedAlign.
   void prepareBands(const int* runs, int count);
   static constexpr int kBandsAcross = 8;
+  // By run index, for the current search: the index of the run's band in its family's bands
+  // as prepareBands found it (-1: not looked up, or the family's bands were forgotten since).
+  std::array<std::int32_t, kCapacity> mRunBands{};
+  void forgetRunBands() { mRunBands.fill(-1); }
   void extendBandsAcross(BandState* const* bands, const std::int32_t* bases, int n, std::int32_t from,
                          std::int32_t until);
   // Where row R of a band lies: the template column of its band cell 0 and its first and last
