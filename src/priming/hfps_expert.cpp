@@ -1262,20 +1262,20 @@ void HFPSExpert::extendBandsAcross(BandState* const* bands, const std::int32_t* 
       // it opens one (24 less). Made off the chain along the row but for one compare.
       const __m128i stops = _mm_cmpgt_epi16(_mm_sub_epi16(rest, _mm_cmpeq_epi16(rest, diagonal)), left);
       const __m128i cell = _mm_max_epi16(rest, left);
-      const __m128i nextLeft =
-          _mm_max_epi16(_mm_add_epi16(cell, gapOpen), _mm_andnot_si128(stops, _mm_sub_epi16(left, gapExtend)));
-      const __m128i scored = _mm_cmpgt_epi16(cell, zero);
+      const __m128i opened = _mm_add_epi16(cell, gapOpen);
+      const __m128i nextLeft = _mm_max_epi16(opened, _mm_andnot_si128(stops, _mm_sub_epi16(left, gapExtend)));
+      // Move bits only where the cell is above 0.
+      const __m128i bit = _mm_and_si128(_mm_cmpgt_epi16(cell, zero), _mm_set1_epi16(static_cast<std::int16_t>(1 << b)));
       const __m128i isDiagonal = _mm_cmpeq_epi16(cell, diagonal);
-      const __m128i isUp = _mm_and_si128(scored, _mm_cmpeq_epi16(cell, up));
-      const __m128i bit = _mm_and_si128(scored, _mm_set1_epi16(static_cast<std::int16_t>(1 << b)));
+      const __m128i isUp = _mm_cmpeq_epi16(cell, up);
       diagonalBits = _mm_or_si128(diagonalBits, _mm_and_si128(isDiagonal, bit));
       leftBits = _mm_or_si128(leftBits, _mm_and_si128(_mm_cmpeq_epi16(cell, left), bit));
       upBits = _mm_or_si128(upBits, _mm_and_si128(isUp, bit));
       left = nextLeft;
       P[b] = cell;  // the cells above of band cells b and b + 1 are read already
       // The up candidate below it: continuing a gap where the cell has the up bit without
-      // the diagonal bit.
-      Q[b] = _mm_add_epi16(cell, _mm_add_epi16(_mm_and_si128(_mm_andnot_si128(isDiagonal, isUp), gapSaving), gapOpen));
+      // the diagonal bit (a cell of 0 may count as one: its candidate is at most 0 either way).
+      Q[b] = _mm_add_epi16(opened, _mm_and_si128(_mm_andnot_si128(isDiagonal, isUp), gapSaving));
       rowKey = _mm_max_epi16(rowKey, _mm_or_si128(_mm_slli_epi16(cell, 4), _mm_set1_epi16(static_cast<std::int16_t>(15 - b))));
     }
     // Strictly higher than the best so far: the first of equal cells stays the best. Where a
