@@ -1091,8 +1091,9 @@ void HFPSExpert::extendBandByCell(BandState& band, std::int32_t i0, std::int32_t
 // chain; bands side by side, one per 16-bit lane, take a row's cells one band cell after
 // another, with no chain between the bands. It applies to bands of width 16 whose next rows
 // lie wholly inside the template (band cells 1 to 14 computed in each) up to the oligo's
-// end; those of a run list are prepared together, up to eight with the same next row. The
-// cells, move bits and best cells are those of a band computed on its own.
+// end; those of a run list are prepared together, up to eight of those that share the next
+// row most of them share. The cells, move bits and best cells are those of a band computed on
+// its own.
 void HFPSExpert::prepareBands(const int* runs, int count) {
 #if defined(__SSE2__)
   // Cells stay below 12 x 170 = 2,040 (see extendBandsAcross).
@@ -1194,9 +1195,12 @@ void HFPSExpert::extendBandsAcross(BandState* const* bands, const std::int32_t* 
     const int letter = nucleotideIndex(oligo[R]);
     if (tables[letter] != nullptr) continue;
     tables[letter] = letterScores(letter);
-    for (int l = 0; l < n; ++l)
-      for (std::int32_t at = bases[l]; at < bases[l] + (until - from) + kBandWidth; at += 64)
+    for (int l = 0; l < n; ++l) {
+      const std::int32_t end = bases[l] + (until - from) + kBandWidth - 1;  // the last byte read
+      for (std::int32_t at = bases[l]; at < end; at += 64)
         _mm_prefetch(reinterpret_cast<const char*>(tables[letter] + at), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(tables[letter] + end), _MM_HINT_T0);
+    }
   }
   const __m128i zero = _mm_setzero_si128();
   const __m128i gapOpen = _mm_set1_epi16(static_cast<std::int16_t>(-kGapOpen));
