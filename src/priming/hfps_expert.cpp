@@ -1102,42 +1102,33 @@ void HFPSExpert::prepareBands(const int* runs, int count) {
   // bandOf would forget the family's bands past this many.
   if (family.deltas.size() + static_cast<std::size_t>(count) >= kMaxBandsPerFamily) return;
   const std::int32_t m = mOligoLength;
-  const std::int32_t J = mTemplateLength;
+  // The distinct bands of the runs that can go side by side: by index in the family (a new
+  // band may move the others, so no references are kept), with their next row and the
+  // template column of that row's band cell 0 (one more each row).
   std::array<std::size_t, kCapacity> index{};
-  std::array<std::int32_t, kCapacity> i0s{}, j0s{};
-  int found = 0;
-  for (int k = 0; k < count && k < kCapacity; ++k) {
-    const DiagonalRun& run = mRuns[static_cast<std::size_t>(runs[k])];
-    const std::int32_t offset = (m - 1) - run.diagonal;
-    const std::int32_t i0 = std::max(offset, 0);
-    const std::int32_t j0 = std::max(-offset, 0);
-    // Indices, not references: a new band may move the family's others.
-    const auto at = static_cast<std::size_t>(&bandOf(i0, j0) - family.bands.data());
-    mRunBands[static_cast<std::size_t>(runs[k])] = static_cast<std::int32_t>(at);
-    bool again = false;
-    for (int f = 0; f < found; ++f) again = again || index[static_cast<std::size_t>(f)] == at;
-    if (again) continue;
-    index[static_cast<std::size_t>(found)] = at;
-    i0s[static_cast<std::size_t>(found)] = i0;
-    j0s[static_cast<std::size_t>(found)] = j0;
-    ++found;
-  }
-  // The bands that can go side by side, with their next rows; then the next row most of them
-  // share.
   std::array<std::int32_t, kCapacity> nexts{}, baseOf{};
   int fit = 0;
-  for (int f = 0; f < found; ++f) {
-    BandState& band = family.bands[index[static_cast<std::size_t>(f)]];
+  for (int k = 0; k < count && k < kCapacity; ++k) {
+    std::int32_t i0, j0;
+    bandStart(mRuns[static_cast<std::size_t>(runs[k])], i0, j0);
+    const BandState& band = bandOf(i0, j0);
+    const auto at = static_cast<std::size_t>(&band - family.bands.data());
+    mRunBands[static_cast<std::size_t>(runs[k])] = static_cast<std::int32_t>(at);
+    if (std::find(index.begin(), index.begin() + fit, at) != index.begin() + fit) continue;
     const std::int32_t next = band.firstRow + static_cast<std::int32_t>(band.rows.size());
     if (band.ended || band.width != kBandWidth || next >= m) continue;
-    const std::int32_t i0 = i0s[static_cast<std::size_t>(f)], j0 = j0s[static_cast<std::size_t>(f)];
-    const std::int32_t base = j0 + (next - i0) - band.shift;  // of row `next`, one more each row
-    if (base < -1 || base + (m - 1 - next) > J - 1 - (kBandWidth - 2)) continue;
-    index[static_cast<std::size_t>(fit)] = index[static_cast<std::size_t>(f)];
+    // Every row up to the oligo's end computes band cells 1 to 14 (the span moves one column
+    // a row, so the first and the last row tell).
+    RowSpan first, last;
+    if (!rowSpan(band, i0, j0, next, first) || first.first != 1 || !rowSpan(band, i0, j0, m - 1, last) ||
+        last.last != kBandWidth - 2)
+      continue;
+    index[static_cast<std::size_t>(fit)] = at;
     nexts[static_cast<std::size_t>(fit)] = next;
-    baseOf[static_cast<std::size_t>(fit)] = base;
+    baseOf[static_cast<std::size_t>(fit)] = first.base;
     ++fit;
   }
+  // The next row most of them share.
   std::int32_t from = -1;
   int most = 0;
   for (int f = 0; f < fit; ++f) {
@@ -1220,7 +1211,6 @@ void HFPSExpert::extendBandsAcross(BandState* const* bands, const std::int32_t* 
   std::int32_t lanePlace[kBandsAcross];
   for (int l = 0; l < kBandsAcross; ++l) lanePlace[l] = (l < n ? bases[l] : bases[0]) - from;
   alignas(16) std::int16_t out[5][kBandsAcross];
-  std::uint64_t rows = 0;
   for (std::int32_t R = from; R < until; ++R) {
     const std::int8_t* table = tables[nucleotideIndex(oligo[R])];
     __m128i r[kBandsAcross];
@@ -1310,7 +1300,6 @@ void HFPSExpert::extendBandsAcross(BandState* const* bands, const std::int32_t* 
         to.bestColumn = bases[l] + place / kBandWidth + place % kBandWidth;
       }
     }
-    ++rows;
   }
   for (int b = 0; b < kBandWidth; ++b) _mm_store_si128(reinterpret_cast<__m128i*>(cells[b]), P[b]);
   for (int l = 0; l < n; ++l) {
@@ -1321,7 +1310,7 @@ void HFPSExpert::extendBandsAcross(BandState* const* bands, const std::int32_t* 
       band.lastUp = band.rows.back().upBits;
     }
   }
-  mRowsAcross += static_cast<std::int64_t>(rows) * n;
+  mRowsAcross += static_cast<std::int64_t>(until - from) * n;
 #else
   (void)bands, (void)bases, (void)n, (void)from, (void)until;
 #endif
@@ -1512,9 +1501,8 @@ int HFPSExpert::findSiteRuns(const char* oligo, int length) {
 
 bool HFPSExpert::alignRun(int i, HFPSSite& site) {
   DiagonalRun& run = mRuns[static_cast<std::size_t>(i)];
-  const std::int32_t offset = (mOligoLength - 1) - run.diagonal;
-  const std::int32_t i0 = std::max(offset, 0);
-  const std::int32_t j0 = std::max(-offset, 0);
+  std::int32_t i0, j0;
+  bandStart(run, i0, j0);
   if (!bandedAlign(i0, j0, i)) return false;  // no cell of the band scores: no site
   traceBack(i0, j0);
   extendFlanks(run);

@@ -226,6 +226,12 @@ class HFPSExpert {
   int findSiteRuns(const char* oligo, int length);
   // Stage 2 for run i into `site` (unscored); false when it gives no site.
   bool alignRun(int i, HFPSSite& site);
+  // The first cell of a run's diagonal: oligo row i0, template column j0.
+  void bandStart(const DiagonalRun& run, std::int32_t& i0, std::int32_t& j0) const {
+    const std::int32_t offset = (mOligoLength - 1) - run.diagonal;
+    i0 = std::max(offset, 0);
+    j0 = std::max(-offset, 0);
+  }
   // Stage 2 for one run (its index, for the band prepareBands found, or -1); false when no cell
   // of the band scores above 0.
   bool bandedAlign(std::int32_t i0, std::int32_t j0, int run = -1);
