@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -1322,7 +1323,7 @@ bool HFPSExpert::bandedAlign(std::int32_t i0, std::int32_t j0, int run) {
   // are computed. The first computed row starts from zero cells, each row from the one
   // above; the best cell is the first of the highest cells in row order, so the best after
   // row R is that of an oligo ending at R.
-  const std::int32_t known = run >= 0 ? mRunBands[static_cast<std::size_t>(run)] : -1;
+  const std::int32_t known = mRunBands[static_cast<std::size_t>(run)];
   BandState& band = known >= 0 ? mFamily->bands[static_cast<std::size_t>(known)] : bandOf(i0, j0);
   const std::int32_t I = mOligoLength;
   if (!band.ended && band.firstRow + static_cast<std::int32_t>(band.rows.size()) < I) extendBand(band, i0, j0, I);
@@ -1539,7 +1540,7 @@ bool HFPSExpert::alignRun(int i, HFPSSite& site) {
 int HFPSExpert::alignSites(const char* oligo, int length) {
   const int runs = findSiteRuns(oligo, length);
   std::array<int, kCapacity> all{};
-  for (int i = 0; i < runs; ++i) all[static_cast<std::size_t>(i)] = i;
+  std::iota(all.begin(), all.end(), 0);
   for (int i = 0; i < runs; i += kBandsAcross) prepareBands(all.data() + i, std::min(kBandsAcross, runs - i));
   int sites = 0;
   for (int i = 0; i < runs; ++i)

@@ -232,9 +232,9 @@ class HFPSExpert {
     i0 = std::max(offset, 0);
     j0 = std::max(-offset, 0);
   }
-  // Stage 2 for one run (its index, for the band prepareBands found, or -1); false when no cell
-  // of the band scores above 0.
-  bool bandedAlign(std::int32_t i0, std::int32_t j0, int run = -1);
+  // Stage 2 for run `run` (its band as prepareBands found it, if it did) from its first cell;
+  // false when no cell of the band scores above 0.
+  bool bandedAlign(std::int32_t i0, std::int32_t j0, int run);
   void traceBack(std::int32_t i0, std::int32_t j0);
   void extendFlanks(DiagonalRun& run);
 
