@@ -363,15 +363,19 @@ void pairSearch(Bytes in) {
   }
 
   // The later rounds search the template for their lists, over windows of at most 120
-  // letters (results are not limited in cover mode, and the triples of a whole template's
-  // lists would keep a sanitized unit for minutes); the nested search (every outer pair with
-  // every inner one) has one round.
+  // letters, 80 where the search combines primer pairs with probes (results are not limited
+  // in cover mode, and every admission walks the results: the triples of a whole template's
+  // lists would keep a sanitized unit for minutes, and those of 120 letters came within a few
+  // seconds of the time limit); the nested search (every outer pair with every inner one) has
+  // one round.
+  const bool triples = s.method == Method::TaqMan || s.method == Method::Beacons || s.method >= Method::Sequencing;
+  const int64_t window = triples ? 80 : 120;
   const int rounds = p.mCover && s.method != Method::NestedPrimers ? 3 : 1;
   for (int round = 0; round < rounds; ++round) {
     if (round > 0)
       for (bool upper : {true, false}) {
         const StrandState& st = engine.strand(upper);
-        const int64_t end = std::min<int64_t>(st.mEnd, int64_t{st.mStart} + 119);
+        const int64_t end = std::min<int64_t>(st.mEnd, int64_t{st.mStart} + window - 1);
         engine.setSearchRanges(upper, st.mStart, static_cast<int32_t>(end));
         searchForOligonucleotides(engine, upper, nullptr, nullptr, nullptr);
       }
