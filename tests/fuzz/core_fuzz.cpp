@@ -368,7 +368,8 @@ void pairSearch(Bytes in) {
   // lists would keep a sanitized unit for minutes, and those of 120 letters came within a few
   // seconds of the time limit); the nested search (every outer pair with every inner one) has
   // one round.
-  const bool triples = s.method == Method::TaqMan || s.method == Method::Beacons || s.method >= Method::Sequencing;
+  const bool triples = s.method == Method::TaqMan || s.method == Method::Beacons || s.method == Method::Sequencing ||
+                       s.method == Method::Hybridization || s.method == Method::SiRNA;
   const int64_t window = triples ? 80 : 120;
   const int rounds = p.mCover && s.method != Method::NestedPrimers ? 3 : 1;
   for (int round = 0; round < rounds; ++round) {
