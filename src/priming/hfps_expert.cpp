@@ -1540,7 +1540,7 @@ bool HFPSExpert::alignRun(int i, HFPSSite& site) {
 int HFPSExpert::alignSites(const char* oligo, int length) {
   const int runs = findSiteRuns(oligo, length);
   std::array<int, kCapacity> all{};
-  std::iota(all.begin(), all.end(), 0);
+  std::iota(all.begin(), all.begin() + runs, 0);
   for (int i = 0; i < runs; i += kBandsAcross) prepareBands(all.data() + i, std::min(kBandsAcross, runs - i));
   int sites = 0;
   for (int i = 0; i < runs; ++i)
